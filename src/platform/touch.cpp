@@ -1,0 +1,5 @@
+#include "platform/touch.h"
+
+TouchInput::TouchInput(Engine& engine) : engine_(engine) {}
+TouchInput::~TouchInput() = default;
+void TouchInput::Dispatch() {}
