@@ -63,7 +63,7 @@ void Behaviour::StartRoutine(Routine routine) {
     routine.handle_.promise().engine = &GetEngine();
     routine.handle_.resume();  // up to the first wait, as a call would
     if (routine.Done()) return;
-    auto entry = std::make_unique<RunningRoutine>();
+    auto entry = std::make_shared<RunningRoutine>();
     entry->routine = std::move(routine);
     routines_.push_back(std::move(entry));
 }
@@ -309,11 +309,13 @@ Engine::Engine()
 }
 
 Engine::~Engine() {
-    // The application ends: every object is disabled, then destroyed, in creation order.
+    // The application ends: every object is disabled, then destroyed, in creation order. Objects
+    // still count as alive while they are being disabled, so disable reactions can reach the hub.
+    std::size_t count = objects_.size();
+    for (std::size_t i = 0; i < count; ++i) objects_[i]->NotifyBecameInactive();
     for (auto& o : objects_) o->destroyed_ = true;
-    for (auto& o : objects_) o->NotifyBecameInactive();
-    for (auto& o : objects_)
-        for (auto& c : o->components_)
+    for (std::size_t i = 0; i < count; ++i)
+        for (auto& c : objects_[i]->components_)
             if (auto* b = dynamic_cast<Behaviour*>(c.get()); b && b->created_) b->OnDestroyed();
     objects_.clear();
     behaviours_.clear();
@@ -450,6 +452,7 @@ void Engine::DoPendingLoad() {
     for (SceneObject* o : leaving)
         for (auto& c : o->components_)
             if (auto* b = dynamic_cast<Behaviour*>(c.get()); b && b->created_) b->OnDestroyed();
+    for (SceneObject* o : leaving) o->activeInHierarchy_ = false;  // notified: nothing more to send
     anyDestroyed_ = true;
     RemoveDestroyed();
     BuildScene(position);

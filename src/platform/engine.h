@@ -112,7 +112,7 @@ private:
     bool started_ = false;
     bool notifiedEnabled_ = false;  // whether OnEnabled was the last of OnEnabled/OnDisabled sent
     struct RunningRoutine;
-    std::vector<std::unique_ptr<RunningRoutine>> routines_;
+    std::vector<std::shared_ptr<RunningRoutine>> routines_;
     bool resuming_ = false;
 };
 

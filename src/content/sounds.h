@@ -1,0 +1,16 @@
+// The game's sounds, made by code at start-up: music loops, jingles and effects.
+#pragma once
+
+#include <memory>
+
+#include "platform/audio.h"
+
+namespace Sounds {
+std::shared_ptr<const SoundClip> MenuLoop();
+std::shared_ptr<const SoundClip> InFlightLoop();
+std::shared_ptr<const SoundClip> WinJingle();
+std::shared_ptr<const SoundClip> LossJingle();
+std::shared_ptr<const SoundClip> Explosion();
+std::shared_ptr<const SoundClip> WinPanelChime();
+std::shared_ptr<const SoundClip> MarathonPanelChime();
+}  // namespace Sounds

@@ -1,0 +1,60 @@
+// The ads service: interstitial and banner advertisements.
+#pragma once
+
+#include <memory>
+#include <string>
+
+/// A default ad request, without targeting.
+struct AdRequest {};
+
+/// A banner's size in points; the default is the standard 320 x 50 banner.
+struct AdSize {
+    int width = 320;
+    int height = 50;
+};
+
+/// Where a banner is anchored on the screen.
+enum class AdPosition { Top, Bottom };
+
+/// A full-screen advertisement, loaded first and shown once.
+class InterstitialAd {
+public:
+    virtual ~InterstitialAd() = default;
+    /// Starts loading; nothing waits for it.
+    virtual void LoadAd(const AdRequest& request) = 0;
+    /// Whether a load has finished and the ad has not been shown yet.
+    virtual bool IsLoaded() const = 0;
+    /// Shows the loaded ad over the game; without a loaded ad nothing is shown.
+    virtual void Show() = 0;
+};
+
+/// A strip advertisement anchored to an edge of the screen.
+class BannerView {
+public:
+    virtual ~BannerView() = default;
+    /// Starts loading; the banner shows its ad once the load is done.
+    virtual void LoadAd(const AdRequest& request) = 0;
+    virtual void Show() = 0;
+    virtual void Hide() = 0;
+    /// Whether the banner is shown (its ad appears when loaded).
+    virtual bool Visible() const = 0;
+};
+
+/// The ads client: makes the ads of an ad unit and answers their loads.
+class AdsService {
+public:
+    virtual ~AdsService() = default;
+    virtual std::unique_ptr<InterstitialAd> CreateInterstitial(const std::string& adUnit) = 0;
+    virtual std::unique_ptr<BannerView> CreateBanner(const std::string& adUnit, AdSize size,
+                                                     AdPosition position) = 0;
+    /// Advances loads and shown ads; called once a frame on the game thread (input stage).
+    virtual void Pump() = 0;
+};
+
+/// The service game code uses: the one given to UseAds, else one whose ads never load.
+AdsService& Ads();
+
+/// Chooses the service Ads() returns; nullptr goes back to the one whose ads never load. The
+/// caller keeps ownership and keeps the service alive while it is in use. Ads may outlive the
+/// service that made them; they then stay as they are.
+void UseAds(AdsService* service);

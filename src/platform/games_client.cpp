@@ -1,0 +1,78 @@
+#include "platform/games_client.h"
+
+namespace {
+
+/// The client before one is chosen: nobody is signed in and every request is refused, a frame later.
+class OfflineGames final : public GamesClient {
+public:
+    void Initialize(const GamesConfig&) override {}
+    void SetDebugLogging(bool) override {}
+    void Activate() override {}
+    bool IsSignedIn() const override { return false; }
+    void SignIn(std::function<void(bool)> done) override { Refuse(std::move(done)); }
+    void ReportScore(std::int64_t, const std::string&, std::function<void(bool)> done) override {
+        Refuse(std::move(done));
+    }
+    void ReportProgress(const std::string&, double, std::function<void(bool)> done) override {
+        Refuse(std::move(done));
+    }
+    void ShowLeaderboards() override {}
+    void ShowAchievements() override {}
+    void OpenSavedGame(const std::string&, DataSource, ConflictPolicy,
+                       std::function<void(GamesStatus, SavedGameHandle)> done) override {
+        pending_.Post([done = std::move(done)] {
+            if (done) done(GamesStatus::AuthenticationError, nullptr);
+        });
+    }
+    void ReadSavedGame(SavedGameHandle,
+                       std::function<void(GamesStatus, std::vector<std::uint8_t>)> done) override {
+        pending_.Post([done = std::move(done)] {
+            if (done) done(GamesStatus::AuthenticationError, {});
+        });
+    }
+    void CommitSavedGame(SavedGameHandle game, const SavedGameUpdate&, std::vector<std::uint8_t>,
+                         std::function<void(GamesStatus, SavedGameHandle)> done) override {
+        pending_.Post([game = std::move(game), done = std::move(done)] {
+            if (done) done(GamesStatus::AuthenticationError, game);
+        });
+    }
+    void Pump() override { pending_.Run(); }
+
+private:
+    void Refuse(std::function<void(bool)> done) {
+        pending_.Post([done = std::move(done)] {
+            if (done) done(false);
+        });
+    }
+
+    PendingCompletions pending_;
+};
+
+GamesClient* chosenGames = nullptr;
+
+}  // namespace
+
+const char* StatusName(GamesStatus status) {
+    switch (status) {
+        case GamesStatus::Success:
+            return "Success";
+        case GamesStatus::TimeoutError:
+            return "TimeoutError";
+        case GamesStatus::InternalError:
+            return "InternalError";
+        case GamesStatus::AuthenticationError:
+            return "AuthenticationError";
+        case GamesStatus::BadInputError:
+            return "BadInputError";
+    }
+    return "InternalError";
+}
+
+GamesClient& Games() {
+    static OfflineGames offline;
+    return chosenGames != nullptr ? *chosenGames : offline;
+}
+
+void UseGames(GamesClient* client) {
+    chosenGames = client;
+}

@@ -1,0 +1,113 @@
+// The online games service: sign-in, scores, achievements, their two screens and saved games.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+/// The outcome of a saved-game request.
+enum class GamesStatus { Success, TimeoutError, InternalError, AuthenticationError, BadInputError };
+
+/// The status by name: "Success", "TimeoutError", "InternalError", "AuthenticationError", "BadInputError".
+const char* StatusName(GamesStatus status);
+
+/// How the client is configured once at start-up.
+struct GamesConfig {
+    bool savedGames = false;  // false: saved-game requests are refused
+};
+
+/// What the service returns for an opened or written saved game.
+class SavedGameMetadata {
+public:
+    virtual ~SavedGameMetadata() = default;
+    virtual std::chrono::milliseconds TotalTimePlayed() const = 0;
+    virtual std::string Description() const = 0;
+    virtual std::string Name() const = 0;
+};
+
+/// A saved game as the service handed it out; null when an open failed.
+using SavedGameHandle = std::shared_ptr<const SavedGameMetadata>;
+
+/// Where an open looks first.
+enum class DataSource { CacheOrNetwork, NetworkOnly };
+
+/// Which of two conflicting versions of a saved game wins.
+enum class ConflictPolicy { LongestPlaytime, MostRecentlyModified };
+
+/// The metadata written with a commit.
+struct SavedGameUpdate {
+    std::chrono::milliseconds playedTime{0};
+    std::string description;
+    std::optional<std::vector<std::uint8_t>> coverPng;  // nullopt: the stored cover stays as it is
+};
+
+/// The games-service client. Every completion runs exactly once, never inside the call that
+/// was given it, but from a later Pump on the game thread.
+class GamesClient {
+public:
+    virtual ~GamesClient() = default;
+
+    /// Configures the client; only the first call counts, a later one is ignored.
+    virtual void Initialize(const GamesConfig& config) = 0;
+    /// Switches the client's own debug-level logging.
+    virtual void SetDebugLogging(bool on) = 0;
+    /// Makes this client the game's games-service provider; sign-in needs it.
+    virtual void Activate() = 0;
+    /// Whether the local player is signed in; false whenever nobody is, also before Activate.
+    virtual bool IsSignedIn() const = 0;
+    /// Interactive sign-in; done(true) on success, done(false) on any failure or refusal.
+    virtual void SignIn(std::function<void(bool)> done) = 0;
+    /// Submits a score to a leaderboard; done tells whether it was taken.
+    virtual void ReportScore(std::int64_t score, const std::string& leaderboardId,
+                             std::function<void(bool)> done) = 0;
+    /// Reports achievement progress in percent (100 unlocks it); done tells whether it was taken.
+    virtual void ReportProgress(const std::string& achievementId, double percent,
+                                std::function<void(bool)> done) = 0;
+    /// Shows the list of all the game's leaderboards over the game.
+    virtual void ShowLeaderboards() = 0;
+    /// Shows the game's achievements over the game.
+    virtual void ShowAchievements() = 0;
+    /// Opens a saved game by name, creating it empty when it does not exist yet.
+    virtual void OpenSavedGame(const std::string& name, DataSource source, ConflictPolicy policy,
+                               std::function<void(GamesStatus, SavedGameHandle)> done) = 0;
+    /// Reads the data of an opened saved game; empty for a new one.
+    virtual void ReadSavedGame(SavedGameHandle game,
+                               std::function<void(GamesStatus, std::vector<std::uint8_t>)> done) = 0;
+    /// Replaces data and metadata of an opened saved game. done gets a handle describing the
+    /// written game on success and the handle passed in on failure.
+    virtual void CommitSavedGame(SavedGameHandle game, const SavedGameUpdate& update,
+                                 std::vector<std::uint8_t> data,
+                                 std::function<void(GamesStatus, SavedGameHandle)> done) = 0;
+    /// Runs the completions that are due; called once a frame on the game thread (input stage).
+    virtual void Pump() = 0;
+};
+
+/// The client game code uses: the one given to UseGames, else an offline client that refuses
+/// every request (sign-in false, reports false, saved games AuthenticationError).
+GamesClient& Games();
+
+/// Chooses the client Games() returns; nullptr goes back to the offline client. The caller
+/// keeps ownership and keeps the client alive while it is in use.
+void UseGames(GamesClient* client);
+
+/// Work queued for the next Pump, for implementations of GamesClient: what is posted while
+/// Run is going waits for the following Run, so a completion that asks again is answered a
+/// frame later, as the service would.
+class PendingCompletions {
+public:
+    void Post(std::function<void()> work) { queue_.push_back(std::move(work)); }
+    void Run() {
+        std::vector<std::function<void()>> due;
+        due.swap(queue_);
+        for (auto& work : due) work();
+    }
+    bool Empty() const { return queue_.empty(); }
+
+private:
+    std::vector<std::function<void()>> queue_;
+};

@@ -1,0 +1,20 @@
+// The window build: an SDL2 window that draws the scene and the widgets, plays sound and reads input.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+
+#include "platform/engine.h"
+
+/// How the window opens.
+struct SdlBackendOptions {
+    int width = 540;
+    int height = 960;
+    bool vsync = true;
+};
+
+/// Opens the window, the renderer and the sound device; null (with an error logged) if it cannot.
+std::unique_ptr<Backend> MakeSdlBackend(Engine& engine, const SdlBackendOptions& options);
+
+/// Draws the engine's current frame with the software renderer into a PNG file; works headless.
+bool SaveScreenshot(Engine& engine, const std::filesystem::path& file);

@@ -1,0 +1,130 @@
+// The screen manager: every panel, label, sound source, switch and pop-up list of the menus and HUD.
+//
+// The class is one; its work is in three files: gui_manager.cpp (panels, the HUD switch, start-up),
+// screen_flow.cpp (the reaction to each game state) and menu_commands.cpp (what the buttons do).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/singleton.h"
+#include "platform/engine.h"
+
+class AudioSource;
+class BannerView;
+class Label;
+class ProgressBar;
+class PopupList;
+class Toggle;
+
+/// Owns the panels and switches between them; reacts to game states; carries the menu commands.
+class GUIManager : public Singleton<GUIManager> {
+public:
+    static constexpr const char* kTypeName = "GUIManager";
+
+    GUIManager();
+    ~GUIManager() override;
+
+    // Fields, in declaration order; the start-up scene sets them.
+    std::vector<SceneObject*> AllGamePanels;
+    Prefab ExplodePFX;
+    AudioSource* mainLoop = nullptr;
+    AudioSource* ingameLoop = nullptr;
+    AudioSource* winAudio = nullptr;
+    AudioSource* loseAudio = nullptr;
+    std::int32_t StageIndex = 1;
+    ProgressBar* HealthBar = nullptr;
+    SceneObject* MainPanel = nullptr;
+    SceneObject* LevelsPanel = nullptr;
+    SceneObject* HUDPanel = nullptr;
+    SceneObject* WONPanel = nullptr;
+    SceneObject* PausePanel = nullptr;
+    SceneObject* HelpPanel = nullptr;
+    SceneObject* SoonPanel = nullptr;
+    SceneObject* RetryPanel = nullptr;
+    SceneObject* MarathonPanel = nullptr;
+    SceneObject* SettingsPanel = nullptr;
+    SceneObject* InfoPanel = nullptr;
+    SceneObject* MarathonStagePanel = nullptr;
+    SceneObject* InfoMarathonPanel = nullptr;
+    Label* attemptsLabel = nullptr;
+    Label* attemptsSoonLabel = nullptr;
+    Label* levelLabel = nullptr;
+    Label* timeTakenLabel = nullptr;
+    SceneObject* star1 = nullptr;
+    SceneObject* star2 = nullptr;
+    SceneObject* star3 = nullptr;
+    Label* heightLabel = nullptr;
+    Label* infoLabel = nullptr;
+    Label* heightLabelInGame = nullptr;
+    SceneObject* heightDisplay = nullptr;
+    SceneObject* showLeaderboardButton = nullptr;
+    SceneObject* showAchievementsButton = nullptr;
+    SceneObject* gpgLoginButton = nullptr;
+    SceneObject* DifficultyPopup = nullptr;
+    SceneObject* AudioToggle = nullptr;
+    SceneObject* MusicToggle = nullptr;
+    SceneObject* DifficultyPopupHelp = nullptr;
+    std::unique_ptr<BannerView> bannerView_Bottom;
+
+    // Panels (gui_manager.cpp) -----------------------------------------------------------------
+    /// Hides every panel of AllGamePanels, in list order, then shows panelToShow.
+    void HideAllAndShow(SceneObject* panelToShow);
+    void ShowPanel(SceneObject* panelToShow);
+    void HidePanel(SceneObject* panelToHide);
+    /// Switches to the in-game display and the in-flight music.
+    void ShowHUDPanel();
+    /// Shows the bottom banner.
+    void ShowAdmbobAds();
+    /// Brings the two switches in line with the stored settings; starts the menu music when on.
+    void SetAudioAndMusic();
+
+    void OnEnabled() override;
+    void OnStarted() override;
+    void OnFrame() override;
+
+    // Screen flow (screen_flow.cpp) ------------------------------------------------------------
+    /// The reaction to a game-state change; bound to the hub's event when enabled.
+    void OnGameStateChanged();
+    void ReloadSameLevel();
+    void ShowMarathonPanel();
+
+    // Menu commands (menu_commands.cpp) ----------------------------------------------------------
+    void OnPauseClicked();
+    void OnResumeClicked();
+    void OnRetryButtonClicked();
+    void RetryMarathonClicked();
+    void OnMainMenuClicked();
+    void OnNextLevelClicked();
+    void OnPlayLevelsClick();
+    void OnHelpOKClick();
+    void ShowLevels();
+    void OnPlayMarathonClick();
+    void OnStage1MarathonClicked();
+    void OnStage2MarathonClicked();
+    void OnStage3MarathonClicked();
+    void OnOKInfoPanelClicked();
+    void OnOKInfoMarathonPanelClicked();
+    void OnSettingsPanelClicked();
+    void OnBackFromSettings();
+    void OnShowLBClicked();
+    void OnShowAchievementsClicked();
+    void OnGPGLoginClicked();
+    void OnRateUsClicked();
+    void OnDifficultyChanged();
+    void OnDifficultyChangedHelp();
+    void SetGameDifficulty(const std::string& CurrentVal);
+    void OnAudioChanged();
+    void OnMusicChanged();
+    /// The device's back button, checked every frame.
+    void HandleBackButton();
+
+private:
+    Routine ReloadSameLevelRoutine();
+    Routine ShowMarathonPanelRoutine();
+};
+
+/// Whether a panel is shown: its object is active in the scene and the panel itself is enabled.
+bool IsPanelShown(const SceneObject* panel);

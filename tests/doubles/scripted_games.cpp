@@ -1,0 +1,176 @@
+#include "doubles/scripted_games.h"
+
+#include <algorithm>
+#include <sstream>
+
+namespace {
+
+/// A handle describing the double's saved game when it was handed out.
+class ScriptedHandle final : public SavedGameMetadata {
+public:
+    ScriptedHandle(std::string name, const ScriptedSavedGame& game)
+        : name_(std::move(name)), playedTime_(game.playedTime), description_(game.description) {}
+    std::chrono::milliseconds TotalTimePlayed() const override { return playedTime_; }
+    std::string Description() const override { return description_; }
+    std::string Name() const override { return name_; }
+
+private:
+    std::string name_;
+    std::chrono::milliseconds playedTime_;
+    std::string description_;
+};
+
+std::string Text(double value) {
+    std::ostringstream out;
+    out << value;
+    return out.str();
+}
+
+const char* SourceName(DataSource source) {
+    return source == DataSource::CacheOrNetwork ? "CacheOrNetwork" : "NetworkOnly";
+}
+
+const char* PolicyName(ConflictPolicy policy) {
+    return policy == ConflictPolicy::LongestPlaytime ? "LongestPlaytime" : "MostRecentlyModified";
+}
+
+}  // namespace
+
+void ScriptedGames::RunHeld() {
+    std::vector<std::function<void()>> held;
+    held.swap(held_);
+    for (auto& work : held) work();
+}
+
+std::vector<std::string> ScriptedGames::Ops() const {
+    std::vector<std::string> ops;
+    for (const auto& call : calls_) ops.push_back(call.op);
+    return ops;
+}
+
+int ScriptedGames::Count(const std::string& op) const {
+    return static_cast<int>(
+        std::count_if(calls_.begin(), calls_.end(), [&](const GamesCall& c) { return c.op == op; }));
+}
+
+const ScriptedSavedGame* ScriptedGames::SavedGame(const std::string& name) const {
+    auto found = savedGames_.find(name);
+    return found != savedGames_.end() ? &found->second : nullptr;
+}
+
+void ScriptedGames::Initialize(const GamesConfig& config) {
+    Record("initialize", {config.savedGames ? "savedGames=true" : "savedGames=false"});
+}
+
+void ScriptedGames::SetDebugLogging(bool on) {
+    Record("debug logging", {on ? "true" : "false"});
+}
+
+void ScriptedGames::Activate() {
+    Record("activate");
+}
+
+void ScriptedGames::SignIn(std::function<void(bool)> done) {
+    Record("sign in");
+    Complete([this, accepted = Answer("sign in"), done = std::move(done)] {
+        if (accepted) signedIn_ = true;
+        if (done) done(accepted);
+    });
+}
+
+void ScriptedGames::ReportScore(std::int64_t score, const std::string& leaderboardId,
+                                std::function<void(bool)> done) {
+    Record("report score", {std::to_string(score), leaderboardId});
+    Complete([taken = Answer("report score"), done = std::move(done)] {
+        if (done) done(taken);
+    });
+}
+
+void ScriptedGames::ReportProgress(const std::string& achievementId, double percent,
+                                   std::function<void(bool)> done) {
+    Record("report progress", {achievementId, Text(percent)});
+    Complete([taken = Answer("report progress"), done = std::move(done)] {
+        if (done) done(taken);
+    });
+}
+
+void ScriptedGames::ShowLeaderboards() {
+    Record("show leaderboards");
+}
+
+void ScriptedGames::ShowAchievements() {
+    Record("show achievements");
+}
+
+void ScriptedGames::OpenSavedGame(const std::string& name, DataSource source, ConflictPolicy policy,
+                                  std::function<void(GamesStatus, SavedGameHandle)> done) {
+    Record("open", {name, SourceName(source), PolicyName(policy)});
+    Complete([this, name, status = Status("open"), done = std::move(done)] {
+        SavedGameHandle handle;
+        if (status == GamesStatus::Success)
+            handle = std::make_shared<ScriptedHandle>(name, savedGames_[name]);
+        if (done) done(status, std::move(handle));
+    });
+}
+
+void ScriptedGames::ReadSavedGame(SavedGameHandle game,
+                                  std::function<void(GamesStatus, std::vector<std::uint8_t>)> done) {
+    Record("read", {game ? game->Name() : "(none)"});
+    GamesStatus status = game ? Status("read") : GamesStatus::BadInputError;
+    Complete([this, game = std::move(game), status, done = std::move(done)] {
+        std::vector<std::uint8_t> data;
+        if (status == GamesStatus::Success) data = savedGames_[game->Name()].data;
+        if (done) done(status, std::move(data));
+    });
+}
+
+void ScriptedGames::CommitSavedGame(SavedGameHandle game, const SavedGameUpdate& update,
+                                    std::vector<std::uint8_t> data,
+                                    std::function<void(GamesStatus, SavedGameHandle)> done) {
+    Record("commit",
+           {game ? game->Name() : "(none)", std::to_string(update.playedTime.count()), update.description,
+            update.coverPng ? "cover" : "no cover", std::string(data.begin(), data.end())});
+    GamesStatus status = game ? Status("commit") : GamesStatus::BadInputError;
+    Complete([this, game = std::move(game), status, update, data = std::move(data), done = std::move(done)] {
+        SavedGameHandle written = game;
+        if (status == GamesStatus::Success) {
+            ScriptedSavedGame& stored = savedGames_[game->Name()];
+            stored.data = data;
+            stored.playedTime = update.playedTime;
+            stored.description = update.description;
+            if (update.coverPng) stored.coverPng = update.coverPng;
+            written = std::make_shared<ScriptedHandle>(game->Name(), stored);
+        }
+        if (done) done(status, std::move(written));
+    });
+}
+
+void ScriptedGames::Pump() {
+    pending_.Run();
+}
+
+void ScriptedGames::Record(std::string op, std::vector<std::string> args) {
+    calls_.push_back({std::move(op), std::move(args)});
+}
+
+bool ScriptedGames::Answer(const std::string& op) const {
+    auto found = answers_.find(op);
+    return found == answers_.end() || found->second;
+}
+
+GamesStatus ScriptedGames::Status(const std::string& op) const {
+    auto found = statuses_.find(op);
+    return found != statuses_.end() ? found->second : GamesStatus::Success;
+}
+
+void ScriptedGames::Complete(std::function<void()> work) {
+    if (hold_) {
+        held_.push_back(std::move(work));
+        return;
+    }
+    ++due_;
+    pending_.Post([this, work = std::move(work)] {
+        --due_;
+        work();
+    });
+}

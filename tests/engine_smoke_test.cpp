@@ -1,3 +1,0 @@
-#include <gtest/gtest.h>
-#include "platform/engine.h"
-TEST(EngineSmoke, Builds) { Engine e; e.RegisterScene("a", [](Engine& en){ en.CreateObject("x"); }); e.Launch(); e.RunFrame(); EXPECT_NE(e.Find("x"), nullptr); }

@@ -1,0 +1,381 @@
+#include "platform/settings.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "platform/log.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+/// A fresh folder under the system's temp folder, removed with everything in it.
+class TempFolder {
+public:
+    TempFolder() {
+        std::string pattern = (fs::temp_directory_path() / "skyrocket-settings-XXXXXX").string();
+        if (mkdtemp(pattern.data())) path_ = pattern;
+    }
+    ~TempFolder() {
+        std::error_code ec;
+        fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ec);
+        fs::remove_all(path_, ec);
+    }
+    const fs::path& Path() const { return path_; }
+    fs::path File() const { return path_ / "settings.db"; }
+
+private:
+    fs::path path_;
+};
+
+std::string ReadBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteBytes(const fs::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+int ErrorCount(const Log::Capture& log) {
+    const auto& entries = log.Entries();
+    return static_cast<int>(std::count_if(entries.begin(), entries.end(),
+                                          [](const Log::Entry& e) { return e.level == Log::Level::Error; }));
+}
+
+/// A store on disk with a few values, closed so that everything is in settings.db itself.
+std::string MakeStoredFile(const TempFolder& folder) {
+    auto store = OpenSettings(folder.Path());
+    for (int i = 0; i < 40; ++i) store->SetString("key" + std::to_string(i), std::string(200, 'a' + i % 26));
+    store.reset();
+    return ReadBytes(folder.File());
+}
+
+// --- Defaults and kinds, on both stores -------------------------------------------------------------
+
+/// Makes the store under test; the folder outlives it.
+using StoreFactory = std::function<std::unique_ptr<SettingsStore>(const TempFolder&)>;
+
+struct StoreKind {
+    const char* name;
+    StoreFactory make;
+};
+void PrintTo(const StoreKind& kind, std::ostream* os) { *os << kind.name; }
+
+class SettingsKinds : public ::testing::TestWithParam<StoreKind> {
+protected:
+    TempFolder folder_;
+};
+
+TEST_P(SettingsKinds, ReadsGiveTheStoredValueOfTheirKindElseTheDefault) {
+    struct Case {
+        const char* what;
+        std::function<void(SettingsStore&)> write;  // nothing written when empty
+        int intDefault;
+        int expectedInt;
+        const char* textDefault;
+        std::string expectedText;
+        bool present;
+    };
+    const Case cases[] = {
+        {"absent key", nullptr, 1, 1, "NAN", "NAN", false},
+        {"integer", [](SettingsStore& s) { s.SetInt("k", 5); }, 1, 5, "NAN", "NAN", true},
+        {"zero", [](SettingsStore& s) { s.SetInt("k", 0); }, 1, 0, "x", "x", true},
+        {"lowest int", [](SettingsStore& s) { s.SetInt("k", INT_MIN); }, 1, INT_MIN, "x", "x", true},
+        {"highest int", [](SettingsStore& s) { s.SetInt("k", INT_MAX); }, 1, INT_MAX, "x", "x", true},
+        {"text", [](SettingsStore& s) { s.SetString("k", "EASY"); }, 7, 7, "NORMAL", "EASY", true},
+        {"text of digits stays text", [](SettingsStore& s) { s.SetString("k", "12"); }, 7, 7, "", "12", true},
+        {"empty text is a value", [](SettingsStore& s) { s.SetString("k", ""); }, 7, 7, "NAN", "", true},
+        {"text with a zero byte and UTF-8", [](SettingsStore& s) { s.SetString("k", std::string("a\0\xc3\xa9", 4)); },
+         7, 7, "NAN", std::string("a\0\xc3\xa9", 4), true},
+        {"int then text: the last kind counts",
+         [](SettingsStore& s) {
+             s.SetInt("k", 3);
+             s.SetString("k", "NORMAL");
+         },
+         9, 9, "EASY", "NORMAL", true},
+        {"text then int: the last kind counts",
+         [](SettingsStore& s) {
+             s.SetString("k", "NORMAL");
+             s.SetInt("k", 2);
+         },
+         9, 2, "EASY", "EASY", true},
+        {"overwritten integer",
+         [](SettingsStore& s) {
+             s.SetInt("k", 1);
+             s.SetInt("k", 0);
+         },
+         1, 0, "x", "x", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder folder;
+        for (bool reopened : {false, true}) {
+            SCOPED_TRACE(reopened ? "after reopening" : "at once");
+            std::unique_ptr<SettingsStore> store = GetParam().make(folder);
+            if (!reopened && c.write) c.write(*store);
+            EXPECT_EQ(store->GetInt("k", c.intDefault), c.expectedInt);
+            EXPECT_EQ(store->GetString("k", c.textDefault), c.expectedText);
+            EXPECT_EQ(store->HasKey("k"), c.present);
+            EXPECT_FALSE(store->HasKey("k2"));
+            if (std::string(GetParam().name) == "memory") break;
+        }
+    }
+}
+
+TEST_P(SettingsKinds, ListIsSortedByKeyWithKindsAndDecimalIntegers) {
+    auto store = GetParam().make(folder_);
+    store->SetString("tq_difficulty", "EASY");
+    store->SetInt("attempts12", 3);
+    store->SetInt("attempts2", -4);
+    store->SetInt("tq_audio", 1);
+    store->SetInt("attempts12", 4);
+
+    std::vector<SettingsStore::Entry> list = store->List();
+    ASSERT_EQ(list.size(), 4u);
+    const SettingsStore::Entry expected[] = {
+        {"attempts12", false, "4"}, {"attempts2", false, "-4"}, {"tq_audio", false, "1"}, {"tq_difficulty", true, "EASY"}};
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        EXPECT_EQ(list[i].key, expected[i].key);
+        EXPECT_EQ(list[i].isText, expected[i].isText);
+        EXPECT_EQ(list[i].value, expected[i].value);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stores, SettingsKinds,
+    ::testing::Values(StoreKind{"memory", [](const TempFolder&) { return MakeMemorySettings(); }},
+                      StoreKind{"sqlite", [](const TempFolder& f) { return OpenSettings(f.Path()); }}),
+    [](const ::testing::TestParamInfo<StoreKind>& info) { return std::string(info.param.name); });
+
+// --- The store on disk ------------------------------------------------------------------------------
+
+TEST(SqliteSettings, CreatesTheFolderAndKeepsEveryValueAcrossReopening) {
+    TempFolder folder;
+    fs::path dataDir = folder.Path() / "nested" / "skyrocket";
+    Log::Capture log;
+    {
+        auto store = OpenSettings(dataDir);
+        for (int level = 1; level <= 48; ++level) store->SetInt("attempts" + std::to_string(level), level * 3);
+        store->SetString("tq2_stage1", R"({"levels":[{"stars":3}]})");
+    }
+    EXPECT_TRUE(fs::is_regular_file(dataDir / "settings.db"));
+    auto store = OpenSettings(dataDir);
+    EXPECT_EQ(store->List().size(), 49u);
+    EXPECT_EQ(store->GetInt("attempts48", 1), 144);
+    EXPECT_EQ(store->GetString("tq2_stage1", "NAN"), R"({"levels":[{"stars":3}]})");
+    EXPECT_EQ(ErrorCount(log), 0);
+}
+
+TEST(SqliteSettings, TwoProcessesOnOneFolderKeepEachOthersWrites) {
+    TempFolder folder;
+    constexpr int kWrites = 300;
+    pid_t child = fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        Log::Capture childLog;
+        auto store = OpenSettings(folder.Path());
+        for (int i = 0; i < kWrites; ++i) store->SetInt("child" + std::to_string(i), i);
+        store.reset();
+        _exit(ErrorCount(childLog) == 0 ? 0 : 1);
+    }
+    Log::Capture log;
+    {
+        auto store = OpenSettings(folder.Path());
+        for (int i = 0; i < kWrites; ++i) store->SetInt("parent" + std::to_string(i), i);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the other process logged a failed write";
+    EXPECT_EQ(ErrorCount(log), 0);
+
+    auto store = OpenSettings(folder.Path());
+    EXPECT_EQ(store->List().size(), 2u * kWrites);
+    EXPECT_EQ(store->GetInt("child299", -1), 299);
+    EXPECT_EQ(store->GetInt("parent299", -1), 299);
+}
+
+TEST(SqliteSettings, TwoOpenStoresOnOneFolderBothKeepTheirWrites) {
+    TempFolder folder;
+    {
+        auto first = OpenSettings(folder.Path());
+        auto second = OpenSettings(folder.Path());
+        first->SetInt("tq_audio", 0);
+        second->SetInt("tq_music", 0);
+        first->SetString("tq_difficulty", "NORMAL");
+        second->SetInt("attempts1", 2);
+    }
+    auto store = OpenSettings(folder.Path());
+    EXPECT_EQ(store->GetInt("tq_audio", 1), 0);
+    EXPECT_EQ(store->GetInt("tq_music", 1), 0);
+    EXPECT_EQ(store->GetString("tq_difficulty", "EASY"), "NORMAL");
+    EXPECT_EQ(store->GetInt("attempts1", 1), 2);
+}
+
+/// Turns a good settings.db into a bad one.
+struct BrokenFile {
+    const char* what;
+    std::function<std::string(const std::string& good)> make;
+};
+
+void PrintTo(const BrokenFile& file, std::ostream* os) { *os << file.what; }
+
+class SqliteSettingsBrokenFile : public ::testing::TestWithParam<BrokenFile> {};
+
+TEST_P(SqliteSettingsBrokenFile, IsMovedAsideWithOneErrorAndAFreshStoreWorks) {
+    TempFolder folder;
+    std::string bad = GetParam().make(MakeStoredFile(folder));
+    WriteBytes(folder.File(), bad);
+    // Logs left by the broken file must not be replayed into the fresh one.
+    WriteBytes(fs::path(folder.File()) += "-wal", std::string(5000, 'w'));
+    WriteBytes(fs::path(folder.File()) += "-shm", std::string(32768, 's'));
+
+    Log::Capture log;
+    {
+        auto store = OpenSettings(folder.Path());
+        EXPECT_EQ(ErrorCount(log), 1) << ::testing::PrintToString(log.Texts());
+        EXPECT_FALSE(store->HasKey("key0"));
+        store->SetInt("tq_firstrun_1", 0);
+        EXPECT_EQ(store->GetInt("tq_firstrun_1", 1), 0);
+    }
+    EXPECT_EQ(ReadBytes(fs::path(folder.File()) += ".corrupt"), bad);
+    EXPECT_NE(ReadBytes(fs::path(folder.File()) += "-wal"), std::string(5000, 'w'));
+    EXPECT_NE(ReadBytes(fs::path(folder.File()) += "-shm"), std::string(32768, 's'));
+
+    auto store = OpenSettings(folder.Path());
+    EXPECT_EQ(store->GetInt("tq_firstrun_1", 1), 0);
+    EXPECT_EQ(store->List().size(), 1u);
+    EXPECT_EQ(ErrorCount(log), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, SqliteSettingsBrokenFile,
+    ::testing::Values(
+        BrokenFile{"Garbage",
+                   [](const std::string& good) {
+                       std::string bytes(good.size(), '\0');
+                       unsigned state = 12345;
+                       for (char& c : bytes) c = static_cast<char>((state = state * 1103515245u + 12345u) >> 24);
+                       return bytes;
+                   }},
+        BrokenFile{"Text", [](const std::string&) { return std::string("tq_audio=1\ntq_music=0\n"); }},
+        BrokenFile{"TruncatedInTheHeader", [](const std::string& good) { return good.substr(0, 50); }},
+        BrokenFile{"TruncatedAfterTheHeader", [](const std::string& good) { return good.substr(0, 100); }},
+        BrokenFile{"TruncatedInTheFirstPage", [](const std::string& good) { return good.substr(0, 1000); }},
+        BrokenFile{"TruncatedToHalf", [](const std::string& good) { return good.substr(0, good.size() / 2); }},
+        BrokenFile{"LastPageMissing", [](const std::string& good) { return good.substr(0, good.size() - 4096); }},
+        // In the file MakeStoredFile leaves, page 2 is the table's root and page 3 the key index.
+        BrokenFile{"TablePageOverwritten",
+                   [](const std::string& good) {
+                       std::string bytes = good;
+                       std::fill(bytes.begin() + 4096, bytes.begin() + 8192, '\x7f');
+                       return bytes;
+                   }},
+        BrokenFile{"IndexPageZeroed",
+                   [](const std::string& good) {
+                       std::string bytes = good;
+                       std::fill(bytes.begin() + 8192, bytes.begin() + 12288, '\0');
+                       return bytes;
+                   }}),
+    [](const ::testing::TestParamInfo<BrokenFile>& info) { return std::string(info.param.what); });
+
+TEST(SqliteSettings, ASecondBrokenFileDoesNotReplaceTheFirstOneKeptAside) {
+    TempFolder folder;
+    fs::path corrupt = fs::path(folder.File()) += ".corrupt";
+    WriteBytes(folder.File(), std::string(4096, 'x'));
+    OpenSettings(folder.Path());
+    WriteBytes(folder.File(), std::string(4096, 'y'));
+    Log::Capture log;
+    auto store = OpenSettings(folder.Path());
+    EXPECT_EQ(ReadBytes(corrupt), std::string(4096, 'x'));
+    EXPECT_EQ(ReadBytes(fs::path(folder.File()) += ".corrupt.2"), std::string(4096, 'y'));
+    EXPECT_EQ(ErrorCount(log), 1);
+}
+
+TEST(SqliteSettings, AnUnreachableFolderLogsOnceAndKeepsValuesInMemory) {
+    TempFolder folder;
+    WriteBytes(folder.Path() / "file", "not a folder");
+    Log::Capture log;
+    auto store = OpenSettings(folder.Path() / "file" / "skyrocket");
+    EXPECT_EQ(ErrorCount(log), 1);
+    for (int i = 0; i < 50; ++i) store->SetInt("attempts1", i);
+    store->SetString("tq_difficulty", "NORMAL");
+    EXPECT_EQ(store->GetInt("attempts1", 1), 49);
+    EXPECT_EQ(store->GetString("tq_difficulty", "EASY"), "NORMAL");
+    EXPECT_EQ(ErrorCount(log), 1);
+}
+
+TEST(SqliteSettings, AReadOnlyFolderKeepsTheStoredValuesReadableAndNewOnesInMemory) {
+    TempFolder folder;
+    OpenSettings(folder.Path())->SetInt("tq_music", 0);
+    fs::permissions(folder.Path(), fs::perms::owner_read | fs::perms::owner_exec);
+    if (std::ofstream(folder.Path() / "probe")) {
+        GTEST_SKIP() << "this user can write into a read-only folder";
+    }
+    Log::Capture log;
+    auto store = OpenSettings(folder.Path());
+    EXPECT_EQ(store->GetInt("tq_music", 1), 0);
+    store->SetInt("tq_audio", 0);
+    store->SetInt("tq_audio", 1);
+    EXPECT_EQ(store->GetInt("tq_audio", 7), 1);
+    EXPECT_EQ(ErrorCount(log), 1) << ::testing::PrintToString(log.Texts());
+}
+
+TEST(SqliteSettings, AFullDiskLogsOnceKeepsValuesAndWritesThemWhenThereIsRoomAgain) {
+    TempFolder folder;
+    auto store = OpenSettings(folder.Path());
+    store->SetInt("tq_audio", 1);
+
+    // Files may not grow past their present size: every later commit fails like a full disk.
+    std::error_code ec;
+    auto limit = std::max(fs::file_size(fs::path(folder.File()) += "-wal", ec), fs::file_size(folder.File()));
+    rlimit old{};
+    getrlimit(RLIMIT_FSIZE, &old);
+    rlimit tight = old;
+    tight.rlim_cur = static_cast<rlim_t>(limit);
+    auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+    Log::Capture log;
+    setrlimit(RLIMIT_FSIZE, &tight);
+    std::vector<std::string> readBack;
+    for (int i = 0; i < 20; ++i) {
+        std::string key = "tq2_stage" + std::to_string(i);
+        store->SetString(key, std::string(3000, 'r'));
+        readBack.push_back(store->GetString(key, "NAN"));
+    }
+    setrlimit(RLIMIT_FSIZE, &old);
+    signal(SIGXFSZ, oldHandler);
+
+    EXPECT_EQ(ErrorCount(log), 1) << ::testing::PrintToString(log.Texts());
+    for (const std::string& text : readBack) EXPECT_EQ(text, std::string(3000, 'r'));
+
+    store->SetInt("tq_music", 0);
+    store.reset();
+    store = OpenSettings(folder.Path());
+    EXPECT_EQ(store->List().size(), 22u);
+    EXPECT_EQ(store->GetString("tq2_stage19", "NAN"), std::string(3000, 'r'));
+    EXPECT_EQ(store->GetInt("tq_music", 1), 0);
+    EXPECT_EQ(ErrorCount(log), 1);
+}
+
+TEST(SettingsChoice, GameCodeReachesTheChosenStore) {
+    auto store = MakeMemorySettings();
+    UseSettings(store.get());
+    Settings().SetInt("tq_audio", 0);
+    EXPECT_EQ(store->GetInt("tq_audio", 1), 0);
+    UseSettings(nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,58 @@
+// A real run of the game for tests: the real scenes and loop on a store in memory, with the two
+// online services replaced by their doubles.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "content/scenes.h"
+#include "core/game_master.h"
+#include "doubles/recording_ads.h"
+#include "doubles/scripted_games.h"
+#include "platform/audio.h"
+#include "platform/engine.h"
+#include "platform/log.h"
+#include "platform/settings.h"
+#include "ui/gui_manager.h"
+
+class GameFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        UseSettings(settings.get());
+        UseGames(&games);
+        UseAds(&ads);
+        engine = std::make_unique<Engine>();
+        engine->AddInputPump([this] {
+            games.Pump();
+            ads.Pump();
+        });
+        RegisterScenes(*engine);
+    }
+
+    void TearDown() override {
+        engine.reset();
+        UseAds(nullptr);
+        UseGames(nullptr);
+        UseSettings(nullptr);
+    }
+
+    /// Builds the start-up scene and runs the first frame, as a launch does.
+    void Launch() {
+        engine->Launch();
+        engine->RunFrame();
+    }
+    void Frames(int count) {
+        for (int i = 0; i < count; ++i) engine->RunFrame();
+    }
+
+    GameMaster& hub() { return *GameMaster::Instance(); }
+    GUIManager& gui() { return *GUIManager::Instance(); }
+    SilentAudio& audio() { return dynamic_cast<SilentAudio&>(engine->Audio()); }
+
+    std::unique_ptr<SettingsStore> settings = MakeMemorySettings();
+    ScriptedGames games;
+    RecordingAds ads;
+    Log::Capture log;
+    std::unique_ptr<Engine> engine;
+};
