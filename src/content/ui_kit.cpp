@@ -40,7 +40,7 @@ Button& MakeButton(Engine& engine, SceneObject& parent, std::string name, Rect r
     Button& button = Place<Button>(engine, &parent, std::move(name), rect, DepthUnder(parent));
     button.caption = std::move(caption);
     button.color = color;
-    button.AddOnClick(std::move(command), std::move(handler));
+    if (handler) button.AddOnClick(std::move(command), std::move(handler));
     return button;
 }
 

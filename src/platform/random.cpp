@@ -27,7 +27,9 @@ std::uint64_t Below(std::uint64_t span) {
 
 }  // namespace
 
-void Seed(std::uint64_t seed) { Engine().seed(seed); }
+void Seed(std::uint64_t seed) {
+    Engine().seed(seed);
+}
 
 void SeedFromSystem() {
     std::uint64_t seed = 0;

@@ -142,13 +142,20 @@ int QueryText(sqlite3* db, const char* sql, std::string* firstColumn) {
     return rc;
 }
 
+/// A column of the current row as text (empty for NULL).
+std::string_view ColumnText(sqlite3_stmt* row, int column) {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(row, column));
+    if (!text) return {};
+    return {text, static_cast<std::size_t>(sqlite3_column_bytes(row, column))};
+}
+
 /// A file: URI for a path, so that a database can be opened with URI parameters.
 std::string FileUri(const fs::path& path) {
     static constexpr char kHex[] = "0123456789ABCDEF";
     std::string uri = "file:";
     for (unsigned char c : fs::absolute(path).string()) {
-        bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                     c == '/' || c == '-' || c == '_' || c == '.' || c == '~';
+        bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '/' ||
+                     c == '-' || c == '_' || c == '.' || c == '~';
         if (plain) {
             uri += static_cast<char>(c);
         } else {
@@ -242,7 +249,9 @@ private:
         if ((rc = QueryText(db.get(), "PRAGMA journal_mode=WAL", &text)) != SQLITE_OK) {
             return Failed(db.get(), rc, IsBroken(rc));
         }
-        if (text != "wal") Log::Warning("settings: " + std::string(kFileName) + " runs in journal mode " + text);
+        if (text != "wal") {
+            Log::Warning("settings: " + std::string(kFileName) + " runs in journal mode " + text);
+        }
         if ((rc = QueryText(db.get(), "PRAGMA synchronous=NORMAL", nullptr)) != SQLITE_OK) {
             return Failed(db.get(), rc, IsBroken(rc));
         }
@@ -288,10 +297,9 @@ private:
         std::map<std::string, Value, std::less<>> loaded;
         while ((rc = sqlite3_step(select.get())) == SQLITE_ROW) {
             sqlite3_stmt* row = select.get();
-            std::string key(reinterpret_cast<const char*>(sqlite3_column_text(row, 0)),
-                            static_cast<std::size_t>(sqlite3_column_bytes(row, 0)));
-            std::string_view kind(reinterpret_cast<const char*>(sqlite3_column_text(row, 1)),
-                                  static_cast<std::size_t>(sqlite3_column_bytes(row, 1)));
+            if (sqlite3_column_type(row, 0) == SQLITE_NULL) continue;  // a rowid table lets a NULL key in
+            std::string key(ColumnText(row, 0));
+            std::string_view kind = ColumnText(row, 1);
             int type = sqlite3_column_type(row, 2);
             if (kind == "int" && type == SQLITE_INTEGER) {
                 sqlite3_int64 number = sqlite3_column_int64(row, 2);
@@ -300,12 +308,11 @@ private:
                     continue;
                 }
             } else if (kind == "text" && type == SQLITE_TEXT) {
-                const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(row, 2));
-                loaded[key] = Value{true, 0, std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(row, 2)))};
+                loaded[key] = Value{true, 0, std::string(ColumnText(row, 2))};
                 continue;
             }
-            Log::Error("settings: the value under \"" + key + "\" in " + kFileName + " is not a valid " +
-                       std::string(kind) + "; it reads as absent");
+            Log::Error("settings: the value under \"" + OneLine(key) + "\" in " + kFileName +
+                       " is not a valid " + OneLine(std::string(kind)) + "; it reads as absent");
         }
         if (rc != SQLITE_DONE) return rc;
         values_ = std::move(loaded);
@@ -410,7 +417,9 @@ std::unique_ptr<SettingsStore> OpenSettings(const fs::path& dataDir) {
     return store;
 }
 
-std::unique_ptr<SettingsStore> MakeMemorySettings() { return std::make_unique<MemorySettings>(); }
+std::unique_ptr<SettingsStore> MakeMemorySettings() {
+    return std::make_unique<MemorySettings>();
+}
 
 SettingsStore& Settings() {
     assert(gSettings && "UseSettings must choose a store first");
@@ -421,4 +430,6 @@ SettingsStore& Settings() {
     return *gSettings;
 }
 
-void UseSettings(SettingsStore* store) { gSettings = store; }
+void UseSettings(SettingsStore* store) {
+    gSettings = store;
+}

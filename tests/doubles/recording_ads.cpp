@@ -4,6 +4,7 @@
 
 namespace {
 
+/// An interstitial that records its calls and answers the service's loaded flag.
 class RecordingInterstitial final : public InterstitialAd {
 public:
     explicit RecordingInterstitial(std::shared_ptr<RecordingAds::Shared> shared)
@@ -16,6 +17,7 @@ private:
     std::shared_ptr<RecordingAds::Shared> shared_;
 };
 
+/// A banner that records its calls and keeps its shown flag.
 class RecordingBanner final : public BannerView {
 public:
     explicit RecordingBanner(std::shared_ptr<RecordingAds::Shared> shared) : shared_(std::move(shared)) {}

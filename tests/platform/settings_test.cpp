@@ -72,7 +72,9 @@ struct StoreKind {
     const char* name;
     StoreFactory make;
 };
-void PrintTo(const StoreKind& kind, std::ostream* os) { *os << kind.name; }
+void PrintTo(const StoreKind& kind, std::ostream* os) {
+    *os << kind.name;
+}
 
 class SettingsKinds : public ::testing::TestWithParam<StoreKind> {
 protected:
@@ -98,8 +100,9 @@ TEST_P(SettingsKinds, ReadsGiveTheStoredValueOfTheirKindElseTheDefault) {
         {"text", [](SettingsStore& s) { s.SetString("k", "EASY"); }, 7, 7, "NORMAL", "EASY", true},
         {"text of digits stays text", [](SettingsStore& s) { s.SetString("k", "12"); }, 7, 7, "", "12", true},
         {"empty text is a value", [](SettingsStore& s) { s.SetString("k", ""); }, 7, 7, "NAN", "", true},
-        {"text with a zero byte and UTF-8", [](SettingsStore& s) { s.SetString("k", std::string("a\0\xc3\xa9", 4)); },
-         7, 7, "NAN", std::string("a\0\xc3\xa9", 4), true},
+        {"text with a zero byte and UTF-8",
+         [](SettingsStore& s) { s.SetString("k", std::string("a\0\xc3\xa9", 4)); }, 7, 7, "NAN",
+         std::string("a\0\xc3\xa9", 4), true},
         {"int then text: the last kind counts",
          [](SettingsStore& s) {
              s.SetInt("k", 3);
@@ -145,8 +148,10 @@ TEST_P(SettingsKinds, ListIsSortedByKeyWithKindsAndDecimalIntegers) {
 
     std::vector<SettingsStore::Entry> list = store->List();
     ASSERT_EQ(list.size(), 4u);
-    const SettingsStore::Entry expected[] = {
-        {"attempts12", false, "4"}, {"attempts2", false, "-4"}, {"tq_audio", false, "1"}, {"tq_difficulty", true, "EASY"}};
+    const SettingsStore::Entry expected[] = {{"attempts12", false, "4"},
+                                             {"attempts2", false, "-4"},
+                                             {"tq_audio", false, "1"},
+                                             {"tq_difficulty", true, "EASY"}};
     for (std::size_t i = 0; i < list.size(); ++i) {
         EXPECT_EQ(list[i].key, expected[i].key);
         EXPECT_EQ(list[i].isText, expected[i].isText);
@@ -168,7 +173,8 @@ TEST(SqliteSettings, CreatesTheFolderAndKeepsEveryValueAcrossReopening) {
     Log::Capture log;
     {
         auto store = OpenSettings(dataDir);
-        for (int level = 1; level <= 48; ++level) store->SetInt("attempts" + std::to_string(level), level * 3);
+        for (int level = 1; level <= 48; ++level)
+            store->SetInt("attempts" + std::to_string(level), level * 3);
         store->SetString("tq2_stage1", R"({"levels":[{"stars":3}]})");
     }
     EXPECT_TRUE(fs::is_regular_file(dataDir / "settings.db"));
@@ -231,7 +237,9 @@ struct BrokenFile {
     std::function<std::string(const std::string& good)> make;
 };
 
-void PrintTo(const BrokenFile& file, std::ostream* os) { *os << file.what; }
+void PrintTo(const BrokenFile& file, std::ostream* os) {
+    *os << file.what;
+}
 
 class SqliteSettingsBrokenFile : public ::testing::TestWithParam<BrokenFile> {};
 
@@ -268,15 +276,18 @@ INSTANTIATE_TEST_SUITE_P(
                    [](const std::string& good) {
                        std::string bytes(good.size(), '\0');
                        unsigned state = 12345;
-                       for (char& c : bytes) c = static_cast<char>((state = state * 1103515245u + 12345u) >> 24);
+                       for (char& c : bytes)
+                           c = static_cast<char>((state = state * 1103515245u + 12345u) >> 24);
                        return bytes;
                    }},
         BrokenFile{"Text", [](const std::string&) { return std::string("tq_audio=1\ntq_music=0\n"); }},
         BrokenFile{"TruncatedInTheHeader", [](const std::string& good) { return good.substr(0, 50); }},
         BrokenFile{"TruncatedAfterTheHeader", [](const std::string& good) { return good.substr(0, 100); }},
         BrokenFile{"TruncatedInTheFirstPage", [](const std::string& good) { return good.substr(0, 1000); }},
-        BrokenFile{"TruncatedToHalf", [](const std::string& good) { return good.substr(0, good.size() / 2); }},
-        BrokenFile{"LastPageMissing", [](const std::string& good) { return good.substr(0, good.size() - 4096); }},
+        BrokenFile{"TruncatedToHalf",
+                   [](const std::string& good) { return good.substr(0, good.size() / 2); }},
+        BrokenFile{"LastPageMissing",
+                   [](const std::string& good) { return good.substr(0, good.size() - 4096); }},
         // In the file MakeStoredFile leaves, page 2 is the table's root and page 3 the key index.
         BrokenFile{"TablePageOverwritten",
                    [](const std::string& good) {
