@@ -106,7 +106,9 @@ TEST_F(EngineTest, FrameRunsFixedStepsBeforeFramesAndHoldsThemAtTimeScaleZero) {
     EXPECT_EQ(std::count(journal.begin(), journal.end(), "r fixed"), 5);
     EXPECT_EQ(std::count(journal.begin(), journal.end(), "r frame"), 6);
     for (std::size_t i = 0; i + 1 < journal.size(); ++i)
-        if (journal[i] == "r fixed") EXPECT_EQ(journal[i + 1], "r frame") << "a fixed step runs before the frame";
+        if (journal[i] == "r fixed") {
+            EXPECT_EQ(journal[i + 1], "r frame") << "a fixed step runs before the frame";
+        }
 
     journal.clear();
     engine.SetTimeScale(0);
