@@ -6,6 +6,7 @@
 #include <iostream>
 
 #include "content/level_check.h"
+#include "content/levels.h"
 #include "game_app.h"
 #include "platform/local_games.h"
 #include "platform/settings.h"
@@ -113,6 +114,11 @@ int RunCommandLine(int argc, char** argv) {
             if (!choice->empty()) dir = *choice;  // the later in this list wins
         std::cout << DumpLocalGames(dir) << '\n';
         return 0;
+    }
+    // A levels file that does not load stops the game and the level check before they start.
+    if (const LevelsLoad& levels = GameLevels(); !levels.Ok()) {
+        std::cerr << levels.error << "\n";
+        return 1;
     }
     if (verify->parsed()) {
         std::optional<int> onlyLevel;

@@ -13,13 +13,18 @@ namespace {
 
 std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
 
-/// The object named so that carries a widget of kind W, shown or not.
+/// The widget of kind W on an object named so: a shown one if there is one (names may repeat, as
+/// the level buttons' "levelLabel" and the win screen's), else the first.
 template <class W>
 W* FindWidget(Engine& engine, const std::string& name) {
+    W* first = nullptr;
     for (auto& o : engine.Objects())
         if (o->Name() == name && !o->Destroyed())
-            if (W* w = o->Get<W>()) return w;
-    return nullptr;
+            if (W* w = o->Get<W>()) {
+                if (w->Shown()) return w;
+                if (!first) first = w;
+            }
+    return first;
 }
 
 }  // namespace

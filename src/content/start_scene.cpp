@@ -1,12 +1,18 @@
 // The start-up scene "loadMain": the hub's object and the screen manager's object with every panel.
 #include "content/scenes.h"
 
+#include "content/sky.h"
 #include "content/sounds.h"
 #include "content/ui_kit.h"
 #include "core/dont_destroy_on_load.h"
 #include "core/game_master.h"
 #include "platform/audio.h"
+#include "progress/level_browser.h"
+#include "progress/level_info.h"
+#include "progress/stage_manager.h"
+#include "services/gpg_init.h"
 #include "ui/gui_manager.h"
+#include "ui/toggle_sprite.h"
 
 using namespace UiKit;
 
@@ -51,7 +57,48 @@ SceneObject& PopupPanel(Engine& engine, SceneObject& root, std::string name, std
 
 #define COMMAND(method) #method, &GUIManager::method
 
-void BuildScreens(Engine& engine, SceneObject& root, GUIManager& gui) {
+/// The three grids under the levels panel: buttons "Level1" to "Level48" with a lock, a label and
+/// three stars each, and the page buttons "PreviousPage" and "NextPage".
+void BuildLevelGrids(Engine& engine, SceneObject& levelsPanel, StageManager& stages) {
+    constexpr float kCell = 160, kButton = 130, kLeft = 70, kTop = 300;
+    SceneObject** grids[] = {&stages.Stage1GRID, &stages.Stage2GRID, &stages.Stage3GRID};
+    for (int stage = 1; stage <= 3; ++stage) {
+        SceneObject& grid = MakePanel(engine, &levelsPanel, "Stage" + std::to_string(stage) + "GRID",
+                                      {0, 240, kCanvasWidth, 760}, {0, 0, 0, 0}, 11);
+        *grids[stage - 1] = &grid;
+        MakeLabel(engine, grid, "StageTitle" + std::to_string(stage), Centered(240, 680, 50),
+                  "STAGE " + std::to_string(stage), 40);
+        for (int i = 0; i < 16; ++i) {
+            int number = (stage - 1) * 16 + i + 1;
+            Rect cell{kLeft + (i % 4) * kCell, kTop + (i / 4) * 180.0f, kButton, kButton};
+            Button& button = MakeButton(engine, grid, "Level" + std::to_string(number), cell, "", "OnClick", nullptr,
+                                        kQuietButtonColor);
+            SceneObject& object = button.Object();
+            LevelInfo& info = object.Add<LevelInfo>();
+            info.LevelIndex = number;
+            info.StageIndex = stage;
+            button.AddOnClick("OnClick", [&info] { info.OnClick(); });
+            MakeLabel(engine, object, "levelLabel", {cell.x, cell.y + 10, cell.w, 70}, std::to_string(number), 48);
+            MakeSprite(engine, object, "lock", {cell.x + 35, cell.y + 20, 60, 60}, "lock");
+            for (int s = 0; s < 3; ++s) {
+                Sprite& star = MakeSprite(engine, object, "star" + std::to_string(s + 1),
+                                          {cell.x + 12 + s * 38, cell.y + 88, 32, 32}, "star");
+                (s == 0 ? info.star1 : s == 1 ? info.star2 : info.star3) = &star.Object();
+                star.Object().SetActive(false);
+            }
+        }
+        if (stage > 1) grid.SetActive(false);
+    }
+    for (const char* name : {"PreviousPage", "NextPage"}) {
+        bool next = std::string(name) == "NextPage";
+        Button& page = MakeButton(engine, levelsPanel, name, {next ? 460.0f : 60.0f, 1020, 200, 90}, next ? ">" : "<",
+                                  "OnClick", nullptr, kQuietButtonColor);
+        LevelBrowser& browser = page.Object().Add<LevelBrowser>();
+        page.AddOnClick("OnClick", [&browser] { browser.OnClick(); });
+    }
+}
+
+void BuildScreens(Engine& engine, SceneObject& root, GUIManager& gui, StageManager& stages) {
     // Music and jingles sit on the screen manager's object and live with it.
     gui.mainLoop = &MakeSound(engine, root, "mainLoop", Sounds::MenuLoop(), true);
     gui.ingameLoop = &MakeSound(engine, root, "ingameLoop", Sounds::InFlightLoop(), true);
@@ -76,9 +123,10 @@ void BuildScreens(Engine& engine, SceneObject& root, GUIManager& gui) {
     MakeButton(engine, main, "RateUsButton", {500, 1100, 190, 70}, "RATE US", "OnRateUsClicked",
                [&gui] { gui.OnRateUsClicked(); }, kQuietButtonColor);
 
-    // Level grid: the grids themselves are added by the level browser.
+    // Level grid: one page of 16 level buttons per stage, and the two page buttons.
     SceneObject& levels = FullPanel(engine, root, "LevelsPanel", "LEVELS");
     gui.LevelsPanel = &levels;
+    BuildLevelGrids(engine, levels, stages);
     Command(engine, levels, gui, "LevelsMenuButton", 1150, "MENU", COMMAND(OnMainMenuClicked), kQuietButtonColor);
 
     // In-game display: transparent, so the sky and the touch zones show through.
@@ -121,8 +169,17 @@ void BuildScreens(Engine& engine, SceneObject& root, GUIManager& gui) {
     MakeLabel(engine, help, "HelpLine2", Centered(360, 680, 60), "the screen to steer the rocket.", 36);
     MakeLabel(engine, help, "HelpLine3", Centered(420, 680, 60), "Miss the obstacles, reach the finish.", 36);
     MakeLabel(engine, help, "HelpDifficultyCaption", Centered(540, 680, 50), "Difficulty", 34);
-    MakePopup(engine, help, "DifficultyPopupHelp", Centered(600, 360, 80), {"EASY", "NORMAL"});
-    gui.DifficultyPopupHelp = help.FindChild("DifficultyPopupHelp");
+    PopupList& helpList = MakePopup(engine, help, "DifficultyPopupHelp", Centered(600, 360, 80), {"EASY", "NORMAL"});
+    helpList.AddOnChange("OnDifficultyChangedHelp", [&gui] { gui.OnDifficultyChangedHelp(); });
+    gui.DifficultyPopupHelp = &helpList.Object();
+    Button& tip = MakeButton(engine, help, "HelpTipButton", Centered(700, 360, 70), "", "OnClick", nullptr,
+                             kQuietButtonColor);
+    ToggleSprite& tipPicture = tip.Object().Add<ToggleSprite>();
+    tipPicture.sprite = &MakeSprite(engine, tip.Object(), "HelpTip", Centered(700, 360, 70), "tip_steer");
+    tipPicture.spriteName_On = "tip_steer";
+    tipPicture.spriteName_Off = "tip_finish";
+    tipPicture.isOn = true;
+    tip.AddOnClick("OnClick", [&tipPicture] { tipPicture.OnClick(); });
     Command(engine, help, gui, "HelpOKButton", 800, "OK", COMMAND(OnHelpOKClick));
     Command(engine, help, gui, "HelpMenuButton", 920, "MENU", COMMAND(OnMainMenuClicked), kQuietButtonColor);
 
@@ -152,19 +209,24 @@ void BuildScreens(Engine& engine, SceneObject& root, GUIManager& gui) {
     SceneObject& settings = FullPanel(engine, root, "SettingsPanel", "SETTINGS");
     gui.SettingsPanel = &settings;
     MakeLabel(engine, settings, "DifficultyCaption", Centered(300, 680, 50), "Difficulty", 34);
-    gui.DifficultyPopup = &MakePopup(engine, settings, "DifficultyPopup", Centered(360, 360, 80), {"EASY", "NORMAL"})
-                               .Object();
-    gui.AudioToggle = &MakeToggle(engine, settings, "AudioToggle", Centered(520, 360, 80), "SOUND").Object();
-    gui.MusicToggle = &MakeToggle(engine, settings, "MusicToggle", Centered(640, 360, 80), "MUSIC").Object();
+    PopupList& list = MakePopup(engine, settings, "DifficultyPopup", Centered(360, 360, 80), {"EASY", "NORMAL"});
+    list.AddOnChange("OnDifficultyChanged", [&gui] { gui.OnDifficultyChanged(); });
+    gui.DifficultyPopup = &list.Object();
+    Toggle& audio = MakeToggle(engine, settings, "AudioToggle", Centered(520, 360, 80), "SOUND");
+    audio.AddOnChange("OnAudioChanged", [&gui] { gui.OnAudioChanged(); });
+    gui.AudioToggle = &audio.Object();
+    Toggle& music = MakeToggle(engine, settings, "MusicToggle", Centered(640, 360, 80), "MUSIC");
+    music.AddOnChange("OnMusicChanged", [&gui] { gui.OnMusicChanged(); });
+    gui.MusicToggle = &music.Object();
     Command(engine, settings, gui, "SettingsBackButton", 880, "BACK", COMMAND(OnBackFromSettings), kQuietButtonColor);
 
     // Marathon stage choice.
-    SceneObject& stages = FullPanel(engine, root, "MarathonStagePanel", "MARATHON");
-    gui.MarathonStagePanel = &stages;
-    Command(engine, stages, gui, "Stage1MarathonButton", 380, "STAGE 1", COMMAND(OnStage1MarathonClicked));
-    Command(engine, stages, gui, "Stage2MarathonButton", 500, "STAGE 2", COMMAND(OnStage2MarathonClicked));
-    Command(engine, stages, gui, "Stage3MarathonButton", 620, "STAGE 3", COMMAND(OnStage3MarathonClicked));
-    Command(engine, stages, gui, "StagesMenuButton", 800, "MENU", COMMAND(OnMainMenuClicked), kQuietButtonColor);
+    SceneObject& stageChoice = FullPanel(engine, root, "MarathonStagePanel", "MARATHON");
+    gui.MarathonStagePanel = &stageChoice;
+    Command(engine, stageChoice, gui, "Stage1MarathonButton", 380, "STAGE 1", COMMAND(OnStage1MarathonClicked));
+    Command(engine, stageChoice, gui, "Stage2MarathonButton", 500, "STAGE 2", COMMAND(OnStage2MarathonClicked));
+    Command(engine, stageChoice, gui, "Stage3MarathonButton", 620, "STAGE 3", COMMAND(OnStage3MarathonClicked));
+    Command(engine, stageChoice, gui, "StagesMenuButton", 800, "MENU", COMMAND(OnMainMenuClicked), kQuietButtonColor);
 
     // The two pop-ups lie over another panel.
     gui.InfoPanel = &PopupPanel(engine, root, "InfoPanel", "Open 15 levels of stage 1 to fly a marathon.",
@@ -181,11 +243,13 @@ void BuildScreens(Engine& engine, SceneObject& root, GUIManager& gui) {
 
 void BuildStartScene(Engine& engine) {
     SceneObject& hub = engine.CreateObject("GameMaster");
-    hub.Add<GameMaster>();
+    hub.Add<GameMaster>().AllSkyTextures = Sky::Pictures();
+    StageManager& stages = hub.Add<StageManager>();
+    hub.Add<GPGInit>();
     hub.Add<DontDestroyOnLoad>();
 
     SceneObject& screens = engine.CreateObject("GUIManager");
     GUIManager& gui = screens.Add<GUIManager>();
     screens.Add<DontDestroyOnLoad>();
-    BuildScreens(engine, screens, gui);
+    BuildScreens(engine, screens, gui, stages);
 }

@@ -13,6 +13,8 @@ using OrderedJson = nlohmann::ordered_json;
 
 /// Parses a document; nullopt when the text is not valid JSON. Never throws.
 inline std::optional<Json> ParseJson(std::string_view text) {
+    // The parser stops at a NUL byte as at the end of the text; what follows would pass unseen.
+    if (text.find('\0') != std::string_view::npos) return std::nullopt;
     try {
         Json parsed = Json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
         if (parsed.is_discarded()) return std::nullopt;

@@ -13,8 +13,12 @@ namespace {
 constexpr float kPi = 3.14159265358979323846f;
 constexpr float kMinExtent = 0.01f;  // smaller shapes are degenerate for Box2D
 
-float Radians(float degrees) { return degrees * kPi / 180.0f; }
-float Degrees(float radians) { return radians * 180.0f / kPi; }
+float Radians(float degrees) {
+    return degrees * kPi / 180.0f;
+}
+float Degrees(float radians) {
+    return radians * 180.0f / kPi;
+}
 
 Collider* ColliderOf(b2Fixture* fixture) {
     return reinterpret_cast<Collider*>(fixture->GetUserData().pointer);
@@ -35,7 +39,7 @@ struct PhysicsBody {
     SceneObject* object = nullptr;
     RigidBody* rigidBody = nullptr;  // null: a lone collider's body that follows its transform
     std::vector<Collider*> colliders;
-    std::uint64_t revision = 0;  // the transform revision the body last agreed with
+    std::uint64_t revision = 0;   // the transform revision the body last agreed with
     b2Vec2 agreedPosition{0, 0};  // where body and transform last agreed
     float agreedAngle = 0;
     std::size_t index = 0;  // place in Impl::bodies
@@ -129,7 +133,9 @@ void RigidBody::SetPosition(Vec3 position) {
     body_->agreedAngle = b->GetAngle();
 }
 
-Vec3 RigidBody::Rotation() const { return Object().transform().Euler(); }
+Vec3 RigidBody::Rotation() const {
+    return Object().transform().Euler();
+}
 
 void RigidBody::SetRotation(Vec3 eulerDegrees) {
     Transform& t = Object().transform();
@@ -145,21 +151,23 @@ void RigidBody::SetRotation(Vec3 eulerDegrees) {
 // --- Collider -------------------------------------------------------------------------------------
 
 Collider::~Collider() {
-    if (!host_) return;
-    PhysicsWorld* world = host_->world;
-    world->RemoveCollider(*this);
-    world->Forget(*this);
+    if (!world_) return;
+    world_->RemoveCollider(*this);
+    world_->Forget(*this);
 }
 
 void Collider::ActiveChanged(bool active) {
     wanted_ = active;
+    world_ = &GetEngine().Physics();
     if (active)
-        GetEngine().Physics().AddCollider(*this);
+        world_->AddCollider(*this);
     else
-        GetEngine().Physics().RemoveCollider(*this);
+        world_->RemoveCollider(*this);
 }
 
-RigidBody* Collider::AttachedRigidBody() const { return host_ ? host_->rigidBody : nullptr; }
+RigidBody* Collider::AttachedRigidBody() const {
+    return host_ ? host_->rigidBody : nullptr;
+}
 
 // --- PhysicsWorld: bodies and fixtures ------------------------------------------------------------
 
@@ -169,11 +177,16 @@ PhysicsWorld::~PhysicsWorld() {
     // Components that outlive the world only forget their bodies; b2World frees them.
     for (auto& pb : impl_->bodies) {
         if (pb->rigidBody) pb->rigidBody->body_ = nullptr;
-        for (Collider* c : pb->colliders) c->host_ = nullptr;
+        for (Collider* c : pb->colliders) {
+            c->host_ = nullptr;
+            c->world_ = nullptr;
+        }
     }
 }
 
-std::size_t PhysicsWorld::BodyCount() const { return static_cast<std::size_t>(impl_->world.GetBodyCount()); }
+std::size_t PhysicsWorld::BodyCount() const {
+    return static_cast<std::size_t>(impl_->world.GetBodyCount());
+}
 
 namespace {
 std::unique_ptr<PhysicsBody> MakeBody(PhysicsWorld& world, b2World& b2world, SceneObject& object,
@@ -278,6 +291,7 @@ void PhysicsWorld::BuildFixture(PhysicsBody& host, Collider& collider) {
     host.colliders.push_back(&collider);
     collider.host_ = &host;
     collider.built_ = key;
+    fresh_.push_back(&collider);
 }
 
 void PhysicsWorld::DestroyFixture(PhysicsBody& host, Collider& collider) {
@@ -307,7 +321,16 @@ void PhysicsWorld::DestroyBody(PhysicsBody& pb) {
 // --- PhysicsWorld: the step -----------------------------------------------------------------------
 
 void PhysicsWorld::CarryIn() {
-    std::vector<Collider*> reshaped;
+    if (!fresh_.empty()) {
+        // Rebuilding may free a lone body and refills fresh_, so the list is taken first.
+        std::vector<Collider*> fresh;
+        fresh.swap(fresh_);
+        for (Collider* c : fresh)
+            if (c->host_ && c->Key() != c->built_) {
+                RemoveCollider(*c);
+                AddCollider(*c);
+            }
+    }
     for (auto& owned : impl_->bodies) {
         PhysicsBody& pb = *owned;
         const Transform& t = pb.object->transform();
@@ -318,13 +341,6 @@ void PhysicsWorld::CarryIn() {
             pb.agreedPosition = pb.body->GetPosition();
             pb.agreedAngle = pb.body->GetAngle();
         }
-        for (Collider* c : pb.colliders)
-            if (c->Key() != c->built_) reshaped.push_back(c);
-    }
-    // Rebuilding may free a lone body, so it happens after the walk.
-    for (Collider* c : reshaped) {
-        RemoveCollider(*c);
-        AddCollider(*c);
     }
 }
 
@@ -380,6 +396,7 @@ void PhysicsWorld::Deliver() {
 }
 
 void PhysicsWorld::Forget(const Collider& collider) {
+    std::erase(fresh_, &collider);
     for (auto* list : {&gathered_, &delivering_})
         for (Event& e : *list)
             if (e.a == &collider || e.b == &collider) e = {};

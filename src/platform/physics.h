@@ -60,7 +60,10 @@ private:
     Vec3 velocity_;  // kept while the body is out of the world
 };
 
-/// A shape that touches other shapes, or a trigger volume that only reports what enters it.
+/// A shape that touches other shapes, or a trigger volume that only reports what enters it. Its
+/// fields are read when it enters the world and again at the next step (so a collider added
+/// during play may be sized right after Add); later changes count once its object is switched
+/// off and on.
 class Collider : public Component {
 public:
     ~Collider() override;
@@ -74,7 +77,7 @@ public:
     bool InWorld() const { return host_ != nullptr; }
 
 protected:
-    /// What the built shape was made of; a change rebuilds it before the next step.
+    /// What the built shape was made of; a change before the next step rebuilds it.
     struct ShapeKey {
         float a = 0, b = 0, x = 0, y = 0;
         bool trigger = false;
@@ -85,6 +88,7 @@ protected:
 
 private:
     friend class PhysicsWorld;
+    PhysicsWorld* world_ = nullptr;
     PhysicsBody* host_ = nullptr;
     bool wanted_ = false;  // its object is active, so it belongs in the world
     ShapeKey built_;
@@ -159,5 +163,6 @@ private:
     std::unique_ptr<Impl> impl_;
     std::vector<Event> gathered_;    // filled by the contact listener during a step
     std::vector<Event> delivering_;  // the events being handed to behaviours
+    std::vector<Collider*> fresh_;   // entered the world since the last step: sizes checked once
     std::uint64_t eventsDelivered_ = 0;
 };

@@ -8,12 +8,16 @@ std::uint64_t gAreaSerials = 0;
 
 // --- HitArea --------------------------------------------------------------------------------------
 
+HitArea::HitArea() : serial_(++gAreaSerials) {}
+
+HitArea::HitArea(float x0, float y0, float x1, float y1)
+    : xMin(x0), yMin(y0), xMax(x1), yMax(y1), serial_(++gAreaSerials) {}
+
 HitArea::~HitArea() {
     if (registeredIn_) std::erase(registeredIn_->areas_, this);
 }
 
 void HitArea::ActiveChanged(bool active) {
-    if (serial_ == 0) serial_ = ++gAreaSerials;
     TouchInput& touch = GetEngine().Touch();
     if (active) {
         if (registeredIn_) return;
@@ -104,7 +108,9 @@ void TouchInput::LiftAll() {
     for (Finger& f : fingers_) f.lifted = true;
 }
 
-bool TouchInput::IsDown(int id) const { return Held(id) != nullptr; }
+bool TouchInput::IsDown(int id) const {
+    return Held(id) != nullptr;
+}
 
 std::size_t TouchInput::FingerCount() const {
     return std::count_if(fingers_.begin(), fingers_.end(), [](const Finger& f) { return !f.lifted; });

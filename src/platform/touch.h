@@ -22,8 +22,8 @@ struct Gesture {
 /// Makes its object pickable by touches inside a rectangle of the screen, in screen fractions.
 class HitArea : public Component {
 public:
-    HitArea() = default;
-    HitArea(float x0, float y0, float x1, float y1) : xMin(x0), yMin(y0), xMax(x1), yMax(y1) {}
+    HitArea();
+    HitArea(float x0, float y0, float x1, float y1);
     ~HitArea() override;
 
     float xMin = 0, yMin = 0, xMax = 1, yMax = 1;
@@ -36,7 +36,7 @@ protected:
 private:
     friend class TouchInput;
     TouchInput* registeredIn_ = nullptr;
-    std::uint64_t serial_ = 0;  // later areas win where areas overlap
+    std::uint64_t serial_;  // later areas win where areas overlap
 };
 
 /// A touch notification with subscribers keyed by owner; a raise calls those subscribed when it
@@ -96,9 +96,9 @@ private:
     struct Finger {
         int id = 0;
         float x = 0, y = 0;
-        bool landed = true;    // touch-start not yet delivered
-        bool lifted = false;   // touch-up not yet delivered
-        bool onWidget = false; // landed on a widget: picks nothing
+        bool landed = true;     // touch-start not yet delivered
+        bool lifted = false;    // touch-up not yet delivered
+        bool onWidget = false;  // landed on a widget: picks nothing
     };
     Finger* Held(int id);
     const Finger* Held(int id) const;

@@ -1,7 +1,9 @@
 #include "platform/tween.h"
 
-#include <cstdint>  // tweeny's headers use the fixed-width types without including it
+// clang-format off
+#include <cstdint>  // before tweeny, whose headers use the fixed-width types without including it
 #include <tweeny/easing.h>
+// clang-format on
 
 #include <algorithm>
 #include <cctype>
@@ -20,6 +22,7 @@ struct EaseEntry {
     std::string_view name;  // the levels file's spelling
 };
 
+// clang-format off
 constexpr EaseEntry kEaseNames[] = {
     {Ease::Linear, "linear"},
     {Ease::InQuad, "easeInQuad"},       {Ease::OutQuad, "easeOutQuad"},       {Ease::InOutQuad, "easeInOutQuad"},
@@ -33,15 +36,18 @@ constexpr EaseEntry kEaseNames[] = {
     {Ease::InBounce, "easeInBounce"},   {Ease::OutBounce, "easeOutBounce"},   {Ease::InOutBounce, "easeInOutBounce"},
     {Ease::InElastic, "easeInElastic"}, {Ease::OutElastic, "easeOutElastic"}, {Ease::InOutElastic, "easeInOutElastic"},
 };
+// clang-format on
 
 constexpr std::string_view kLoopNames[] = {"restart", "yoyo", "incremental"};
 
 bool SameLetters(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
            });
 }
 
+// clang-format off
 float Eased(Ease ease, float t) {
     switch (ease) {
         case Ease::Linear: return easing::linear.run(t, 0.0f, 1.0f);
@@ -78,6 +84,7 @@ float Eased(Ease ease, float t) {
     }
     return t;
 }
+// clang-format on
 }  // namespace
 
 float EaseValue(Ease ease, float t) {
@@ -108,11 +115,15 @@ std::string_view EaseName(Ease ease) {
     return "linear";
 }
 
-std::string_view LoopTypeName(LoopType type) { return kLoopNames[static_cast<std::size_t>(type)]; }
+std::string_view LoopTypeName(LoopType type) {
+    return kLoopNames[static_cast<std::size_t>(type)];
+}
 
 // --- Tween ---------------------------------------------------------------------------------------
 
-bool Tween::Complete() const { return loops_ > 0 && elapsed_ >= static_cast<double>(duration_) * loops_; }
+bool Tween::Complete() const {
+    return loops_ > 0 && elapsed_ >= static_cast<double>(duration_) * loops_;
+}
 
 double Tween::ProgressAt(double elapsedSeconds) const {
     const double d = duration_;
@@ -125,11 +136,14 @@ double Tween::ProgressAt(double elapsedSeconds) const {
     }
     const float forward = static_cast<float>(p);
     switch (loopType_) {
-        case LoopType::Restart: return EaseValue(ease_, forward);
+        case LoopType::Restart:
+            return EaseValue(ease_, forward);
         case LoopType::Yoyo:
             // Every second loop plays the first one backwards, curve and all.
-            return std::fmod(loop, 2.0) == 0 ? EaseValue(ease_, forward) : EaseValue(ease_, static_cast<float>(1 - p));
-        case LoopType::Incremental: return loop + EaseValue(ease_, forward);
+            return std::fmod(loop, 2.0) == 0 ? EaseValue(ease_, forward)
+                                             : EaseValue(ease_, static_cast<float>(1 - p));
+        case LoopType::Incremental:
+            return loop + EaseValue(ease_, forward);
     }
     return 0;
 }
@@ -188,8 +202,10 @@ TweenRunner::TweenRunner(Engine&) : self_(std::make_shared<TweenRunner*>(this)) 
 TweenRunner::~TweenRunner() = default;
 
 TweenHandle TweenRunner::Start(std::shared_ptr<Tween> tween) {
+    if (tween->target_ && tween->target_->Destroyed()) return {};  // it would go at once anyway
     if (!(tween->duration_ >= kMinDuration)) {
-        Log::Error("tween of " + std::to_string(tween->duration_) + " s; using " + std::to_string(kMinDuration));
+        Log::Error("tween of " + std::to_string(tween->duration_) + " s; using " +
+                   std::to_string(kMinDuration));
         tween->duration_ = kMinDuration;
     }
     if (SceneObject* target = tween->target_)
@@ -249,10 +265,12 @@ std::size_t TweenRunner::Count() const {
 
 namespace {
 // Endless spins would otherwise lose float precision over a long session.
-float Wrapped(float degrees) { return std::fabs(degrees) >= 3600 ? std::fmod(degrees, 360.0f) : degrees; }
+float Wrapped(float degrees) {
+    return std::fabs(degrees) >= 3600 ? std::fmod(degrees, 360.0f) : degrees;
+}
 }  // namespace
 
-void TweenRunner::Apply(Tween& tween, double before) {
+void TweenRunner::Apply(Tween& tween) {
     switch (tween.kind_) {
         case Tween::Kind::Value:
             if (tween.setter_) tween.setter_(tween.ValueAt(tween.elapsed_));
@@ -273,7 +291,9 @@ void TweenRunner::Apply(Tween& tween, double before) {
         }
         case Tween::Kind::Rotation: {
             // Only the change since the last advance is added, so other rotations compose with it.
-            double turned = tween.ProgressAt(tween.elapsed_) - tween.ProgressAt(before);
+            double progress = tween.ProgressAt(tween.elapsed_);
+            double turned = progress - tween.appliedProgress_;
+            tween.appliedProgress_ = progress;
             if (turned == 0) break;
             Transform& t = tween.target_->transform();
             Vec3 e = t.LocalEuler() + tween.rotation_ * static_cast<float>(turned);
@@ -291,9 +311,8 @@ void TweenRunner::Advance(float dt) {
     for (std::size_t i = 0; i < count; ++i) {
         Tween& tween = *tweens_[i];
         if (tween.killed_) continue;
-        double before = tween.elapsed_;
         tween.elapsed_ += dt;
-        Apply(tween, before);
+        Apply(tween);
         if (tween.Complete()) tween.killed_ = true;
     }
     advancing_ = false;

@@ -17,6 +17,7 @@
 
 // [SECTION] Easing and loop kinds ----------------------------------------------------------------
 
+// clang-format off
 /// Easing curves: each maps the progress of a loop, 0..1, onto 0 at 0 and 1 at 1.
 enum class Ease {
     Linear,
@@ -46,6 +47,7 @@ inline constexpr Ease kAllEases[] = {
     Ease::InBounce, Ease::OutBounce, Ease::InOutBounce,
     Ease::InElastic, Ease::OutElastic, Ease::InOutElastic,
 };
+// clang-format on
 
 /// How one loop follows the last.
 enum class LoopType { Restart, Yoyo, Incremental };
@@ -66,10 +68,10 @@ std::string_view LoopTypeName(LoopType type);
 class Tween {
 public:
     enum class Kind {
-        Value,      ///< a float handed to a setter
-        LocalX,     ///< the local x position of an object
-        LocalY,     ///< the local y position of an object
-        Rotation,   ///< a rotation added about the object's own axes
+        Value,     ///< a float handed to a setter
+        LocalX,    ///< the local x position of an object
+        LocalY,    ///< the local y position of an object
+        Rotation,  ///< a rotation added about the object's own axes
     };
 
     Kind GetKind() const { return kind_; }
@@ -110,6 +112,7 @@ private:
     LoopType loopType_ = LoopType::Restart;
     Ease ease_ = Ease::Linear;
     double elapsed_ = 0;
+    double appliedProgress_ = 0;  // a rotation adds only what it has not added yet
     bool killed_ = false;
 };
 
@@ -166,7 +169,7 @@ public:
 private:
     friend class TweenAnchor;
     TweenHandle Start(std::shared_ptr<Tween> tween);
-    void Apply(Tween& tween, double before);
+    void Apply(Tween& tween);
     void Drop(const SceneObject& object);
 
     std::vector<std::shared_ptr<Tween>> tweens_;  // in start order

@@ -9,6 +9,7 @@
 
 #include "doubles/recording_ads.h"
 #include "platform/log.h"
+#include "platform/settings.h"
 
 namespace {
 
@@ -32,10 +33,18 @@ private:
     std::vector<std::string>& journal_;
 };
 
+/// A store in memory, chosen while it lives: a frame starts the hub, and its start-up reads settings.
+struct MemoryStore {
+    std::unique_ptr<SettingsStore> store = MakeMemorySettings();
+    MemoryStore() { UseSettings(store.get()); }
+    ~MemoryStore() { UseSettings(nullptr); }
+};
+
 struct HubTest : ::testing::Test {
     std::vector<std::string> journal;
     RecordingAds ads;
     Log::Capture log;
+    MemoryStore settings;
     Engine engine;
     GameMaster* hub = nullptr;
 
@@ -116,6 +125,7 @@ TEST_F(HubTest, InterstitialIsShownOnlyOnceLoaded) {
 
 TEST(SingletonTest, CreatesANamedHolderWhenNoneIsLoaded) {
     Log::Capture log;
+    MemoryStore settings;
     Engine engine;
     engine.RegisterScene("empty", [](Engine&) {});
     engine.RegisterScene("other", [](Engine&) {});
@@ -132,6 +142,7 @@ TEST(SingletonTest, CreatesANamedHolderWhenNoneIsLoaded) {
 
 TEST(SingletonTest, GivesNothingOnceTheInstanceWasDestroyed) {
     Log::Capture log;
+    MemoryStore settings;
     Engine engine;
     engine.RegisterScene("s", [](Engine& e) { e.CreateObject("hub").Add<GameMaster>(); });
     engine.RegisterScene("again", [](Engine& e) { e.CreateObject("hub2").Add<GameMaster>(); });

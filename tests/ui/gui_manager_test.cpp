@@ -39,7 +39,8 @@ TEST_F(GuiManagerTest, StoredSwitchesOtherThanOneCountAsOff) {
     Launch();
     EXPECT_FALSE(gui().AudioToggle->Get<Toggle>()->Value());
     EXPECT_FALSE(gui().MusicToggle->Get<Toggle>()->Value());
-    EXPECT_EQ(settings->GetInt(GameConstants::PREF_AUDIO, -1), 2);  // written back as read
+    // Written back as read, then once more by the switch's own handler as it reports "off".
+    EXPECT_EQ(settings->GetInt(GameConstants::PREF_AUDIO, -1), 0);
     EXPECT_FALSE(Playing(gui().mainLoop));
 }
 

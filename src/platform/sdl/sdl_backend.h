@@ -16,5 +16,10 @@ struct SdlBackendOptions {
 /// Opens the window, the renderer and the sound device; null (with an error logged) if it cannot.
 std::unique_ptr<Backend> MakeSdlBackend(Engine& engine, const SdlBackendOptions& options);
 
-/// Draws the engine's current frame with the software renderer into a PNG file; works headless.
+/// The size of a screenshot: the widgets' canvas, pixel for pixel.
+inline constexpr int kScreenshotWidth = 720;
+inline constexpr int kScreenshotHeight = 1280;
+
+/// Draws the engine's current frame with the software renderer into a PNG file of
+/// kScreenshotWidth x kScreenshotHeight; works headless. False (logged) when it cannot be written.
 bool SaveScreenshot(Engine& engine, const std::filesystem::path& file);

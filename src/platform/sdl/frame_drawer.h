@@ -1,0 +1,42 @@
+// One whole frame on an SDL renderer: the world, the widgets and the services' overlays, letterboxed.
+#pragma once
+
+#include <SDL.h>
+
+#include "platform/engine.h"
+#include "platform/sdl/input_router.h"
+#include "platform/sdl/overlay_drawer.h"
+#include "platform/sdl/painter.h"
+#include "platform/sdl/text_cache.h"
+#include "platform/sdl/texture_cache.h"
+#include "platform/sdl/widget_drawer.h"
+#include "platform/sdl/world_drawer.h"
+
+/// Draws the engine's frame on one renderer (the window's or a software one) and keeps its caches.
+class FrameDrawer {
+public:
+    explicit FrameDrawer(SDL_Renderer* renderer);
+    ~FrameDrawer();
+    FrameDrawer(const FrameDrawer&) = delete;
+    FrameDrawer& operator=(const FrameDrawer&) = delete;
+
+    /// Clears the target and draws the frame through the letterbox; the caller presents it.
+    void Draw(Engine& engine, const Letterbox& box, CanvasPoint hover = {});
+
+    /// The colour of the bars beside the canvas and of the canvas behind an empty world.
+    static constexpr Color kBars{0.01f, 0.01f, 0.03f, 1};
+    static constexpr Color kEmptySky{0.05f, 0.07f, 0.2f, 1};
+
+    std::size_t CachedTextures() const { return textures_.Size(); }
+    std::size_t CachedTexts() const { return texts_.Size(); }
+
+private:
+    SDL_Renderer* renderer_;
+    SDL_Texture* white_;
+    TextureCache textures_;
+    TextCache texts_;
+    Painter painter_;
+    WorldDrawer world_;
+    WidgetDrawer widgets_;
+    OverlayDrawer overlays_;
+};

@@ -1,0 +1,172 @@
+#include "platform/sdl/input_router.h"
+
+#include <algorithm>
+
+#include "platform/ads.h"
+#include "platform/games_client.h"
+#include "platform/local_ads.h"
+#include "platform/local_games.h"
+#include "platform/sdl/overlay_layout.h"
+#include "platform/touch.h"
+#include "platform/widgets.h"
+
+namespace {
+
+struct ScreenPoint {
+    float x, y;
+};
+
+ScreenPoint ToScreen(CanvasPoint p) {
+    return {std::clamp(p.x / kCanvasWidth, 0.0f, 1.0f), std::clamp(p.y / kCanvasHeight, 0.0f, 1.0f)};
+}
+
+/// Where a held zone puts its finger: the middle of the zone's hit area, or of that screen half.
+ScreenPoint ZoneCentre(const Engine& engine, ZoneSide side) {
+    const bool left = side == ZoneSide::Left;
+    if (SceneObject* zone = engine.Find(left ? "MoveLeft" : "MoveRight"))
+        if (auto* area = zone->Get<HitArea>())
+            return {(area->xMin + area->xMax) / 2, (area->yMin + area->yMax) / 2};
+    return {left ? 0.25f : 0.75f, 0.75f};
+}
+
+bool AnyPopupOpen(const WidgetSystem& widgets) {
+    for (Widget* w : widgets.ShownWidgets())
+        if (auto* popup = dynamic_cast<PopupList*>(w); popup && popup->open) return true;
+    return false;
+}
+
+}  // namespace
+
+Letterbox FitCanvas(int windowWidth, int windowHeight) {
+    Letterbox box;
+    box.windowWidth = windowWidth;
+    box.windowHeight = windowHeight;
+    if (windowWidth <= 0 || windowHeight <= 0) {
+        box.scale = 0;
+        return box;
+    }
+    box.scale = std::min(static_cast<float>(windowWidth) / kCanvasWidth, static_cast<float>(windowHeight) / kCanvasHeight);
+    box.x = (static_cast<float>(windowWidth) - kCanvasWidth * box.scale) / 2;
+    box.y = (static_cast<float>(windowHeight) - kCanvasHeight * box.scale) / 2;
+    return box;
+}
+
+CanvasPoint WindowToCanvas(const Letterbox& box, float windowX, float windowY) {
+    if (box.scale <= 0) return {};
+    CanvasPoint p{(windowX - box.x) / box.scale, (windowY - box.y) / box.scale, false};
+    p.inside = p.x >= 0 && p.x < kCanvasWidth && p.y >= 0 && p.y < kCanvasHeight;
+    return p;
+}
+
+InputRouter::InputRouter(Engine& engine) : engine_(engine) {
+    // A finger that lands on a widget picks no zone while it stays down.
+    Engine* e = &engine_;
+    engine_.Touch().SetWidgetHitTest(
+        [e](float x, float y) { return e->Widgets().HitsWidget(x * kCanvasWidth, y * kCanvasHeight); });
+}
+
+InputRouter::~InputRouter() = default;
+
+void InputRouter::SetWindowSize(int width, int height) {
+    box_ = FitCanvas(width, height);
+}
+
+bool InputRouter::PressOverlay(CanvasPoint p) {
+    if (auto* games = dynamic_cast<LocalGames*>(&Games()); games && games->Screens().open != LocalGamesScreen::None) {
+        if (OverlayLayout::kCloseButton.Contains(p.x, p.y)) games->CloseScreen();
+        return true;
+    }
+    if (auto* ads = dynamic_cast<LocalAds*>(&Ads())) {
+        LocalAdsView view = ads->View();
+        if (view.interstitialShowing) {
+            if (OverlayLayout::kCloseButton.Contains(p.x, p.y)) ads->CloseInterstitial();
+            return true;
+        }
+        for (const LocalAdsBanner& banner : view.banners)
+            if (OverlayLayout::Banner(banner.size, banner.position).Contains(p.x, p.y)) return true;
+    }
+    return false;
+}
+
+void InputRouter::PointerDown(int pointer, float windowX, float windowY) {
+    if (pointer < 0 || pointer >= kMaxPointers) return;
+    Pointer& ptr = pointers_[static_cast<std::size_t>(pointer)];
+    if (ptr.down) PointerUp(pointer);
+    const CanvasPoint p = WindowToCanvas(box_, windowX, windowY);
+    if (pointer == 0) hover_ = p;
+    ptr.down = true;
+    ptr.finger = false;
+    if (p.inside) {
+        if (PressOverlay(p)) return;
+        // An open list closes on any tap, so a tap beside it goes to the widgets too.
+        WidgetSystem& widgets = engine_.Widgets();
+        if (widgets.HitsWidget(p.x, p.y) || AnyPopupOpen(widgets)) {
+            widgets.Tap(p.x, p.y);
+            return;
+        }
+    }
+    ptr.finger = true;
+    const ScreenPoint s = ToScreen(p);
+    engine_.Touch().PutFinger(kPointerFingerBase + pointer, s.x, s.y);
+}
+
+void InputRouter::PointerMove(int pointer, float windowX, float windowY) {
+    if (pointer < 0 || pointer >= kMaxPointers) return;
+    const CanvasPoint p = WindowToCanvas(box_, windowX, windowY);
+    if (pointer == 0) hover_ = p;
+    const Pointer& ptr = pointers_[static_cast<std::size_t>(pointer)];
+    if (!ptr.down || !ptr.finger) return;
+    const ScreenPoint s = ToScreen(p);
+    engine_.Touch().MoveFinger(kPointerFingerBase + pointer, s.x, s.y);
+}
+
+void InputRouter::PointerUp(int pointer) {
+    if (pointer < 0 || pointer >= kMaxPointers) return;
+    Pointer& ptr = pointers_[static_cast<std::size_t>(pointer)];
+    if (ptr.down && ptr.finger) engine_.Touch().LiftFinger(kPointerFingerBase + pointer);
+    ptr = {};
+}
+
+void InputRouter::HoldZone(ZoneSide side, ZoneHolder holder, bool down) {
+    std::uint8_t& held = holders_[side == ZoneSide::Left ? 0 : 1];
+    const bool before = held != 0;
+    const auto bit = static_cast<std::uint8_t>(1u << static_cast<unsigned>(holder));
+    held = down ? static_cast<std::uint8_t>(held | bit) : static_cast<std::uint8_t>(held & ~bit);
+    if (before != (held != 0)) SetZone(side, held != 0);
+}
+
+void InputRouter::SetZone(ZoneSide side, bool held) {
+    const int finger = side == ZoneSide::Left ? kLeftZoneFinger : kRightZoneFinger;
+    if (!held) {
+        engine_.Touch().LiftFinger(finger);
+        return;
+    }
+    const ScreenPoint s = ZoneCentre(engine_, side);
+    engine_.Touch().PutFinger(finger, s.x, s.y);
+}
+
+void InputRouter::Back() {
+    if (auto* games = dynamic_cast<LocalGames*>(&Games()); games && games->Screens().open != LocalGamesScreen::None) {
+        games->CloseScreen();
+        return;
+    }
+    if (auto* ads = dynamic_cast<LocalAds*>(&Ads()); ads && ads->View().interstitialShowing) {
+        ads->CloseInterstitial();
+        return;
+    }
+    engine_.ReleaseKey(Key::Back);
+}
+
+void InputRouter::Pause() {
+    engine_.ReleaseKey(Key::Pause);
+}
+
+void InputRouter::FocusLost() {
+    for (int i = 0; i < kMaxPointers; ++i) PointerUp(i);
+    for (ZoneSide side : {ZoneSide::Left, ZoneSide::Right}) {
+        std::uint8_t& held = holders_[side == ZoneSide::Left ? 0 : 1];
+        if (held != 0) SetZone(side, false);
+        held = 0;
+    }
+    engine_.ReleaseKey(Key::Pause);
+}

@@ -1,0 +1,66 @@
+// Drawing in canvas coordinates on an SDL renderer: filled and rounded rectangles, pictures and
+// text, mapped through the letterbox into the window.
+#pragma once
+
+#include <SDL.h>
+
+#include <string_view>
+#include <vector>
+
+#include "platform/sdl/input_router.h"
+#include "platform/sdl/text_cache.h"
+#include "platform/widgets.h"
+
+/// The colour as SDL bytes, components clamped to 0..1.
+SDL_Color ToSdl(Color c);
+/// The colour with r, g and b multiplied by k (alpha kept).
+Color Shade(Color c, float k);
+/// The colour with its alpha multiplied by k.
+Color Fade(Color c, float k);
+
+/// A 1 x 1 white texture. Shapes are drawn through it so that every draw of a frame takes the
+/// renderer's one textured path: a software GL driver compiles each path on its first use.
+SDL_Texture* MakeWhiteTexture(SDL_Renderer* renderer);
+
+/// Draws shapes, pictures and texts given in canvas pixels; reuses its vertex buffers.
+class Painter {
+public:
+    /// `white` is a white texture (MakeWhiteTexture) that stays alive while the painter does.
+    Painter(SDL_Renderer* renderer, TextCache& texts, SDL_Texture* white);
+
+    /// Starts a frame drawn through this letterbox.
+    void Begin(const Letterbox& box) { box_ = box; }
+    const Letterbox& Box() const { return box_; }
+    SDL_Renderer* Sdl() const { return renderer_; }
+    TextCache& Texts() { return texts_; }
+
+    /// The canvas rectangle in window pixels.
+    SDL_FRect ToWindow(Rect r) const;
+
+    void FillRect(Rect r, Color c);
+    /// A rectangle with a vertical gradient from top to bottom.
+    void FillGradient(Rect r, Color top, Color bottom);
+    /// A rectangle with rounded corners (radius in canvas pixels) and a vertical gradient.
+    void FillRounded(Rect r, float radius, Color top, Color bottom);
+    void FillRounded(Rect r, float radius, Color c) { FillRounded(r, radius, c, c); }
+    /// A filled circle.
+    void FillCircle(float cx, float cy, float radius, Color c);
+    /// A filled triangle.
+    void FillTriangle(float x0, float y0, float x1, float y1, float x2, float y2, Color c);
+    /// The picture stretched over the rectangle, tinted.
+    void Image(SDL_Texture* texture, Rect r, Color tint);
+    /// The text in the rectangle: aligned horizontally, centred vertically, wrapped or shrunk to fit.
+    /// A shadow (when its alpha is above 0) is drawn a little below and right of the text.
+    void Text(std::string_view text, Rect r, const TextStyle& style, Color color, Color shadow = {0, 0, 0, 0});
+
+private:
+    SDL_FPoint ToWindow(float x, float y) const;
+    void Flush();
+
+    SDL_Renderer* renderer_;
+    SDL_Texture* white_;
+    TextCache& texts_;
+    Letterbox box_;
+    std::vector<SDL_Vertex> vertices_;
+    std::vector<int> indices_;
+};

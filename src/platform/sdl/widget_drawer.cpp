@@ -1,0 +1,156 @@
+#include "platform/sdl/widget_drawer.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr Color kTextShadow{0, 0, 0, 0.45f};
+constexpr Color kDropShadow{0, 0, 0, 0.3f};
+constexpr Color kSwitchOff{0.45f, 0.45f, 0.52f, 1};
+constexpr float kShadowDrop = 6;
+
+bool Hovered(const Rect& r, CanvasPoint hover) {
+    return hover.inside && r.Contains(hover.x, hover.y);
+}
+
+Rect Grow(Rect r, float by) {
+    return {r.x - by, r.y - by, r.w + 2 * by, r.h + 2 * by};
+}
+
+Rect Moved(Rect r, float dx, float dy) {
+    return {r.x + dx, r.y + dy, r.w, r.h};
+}
+
+/// A raised face: a soft shadow below, a light-to-dark body and a gloss on its upper half.
+void Face(Painter& painter, Rect r, float radius, Color colour) {
+    painter.FillRounded(Moved(r, 0, kShadowDrop), radius, Fade(kDropShadow, colour.a));
+    painter.FillRounded(r, radius, Shade(colour, 1.2f), Shade(colour, 0.82f));
+    painter.FillRounded({r.x + 4, r.y + 3, r.w - 8, r.h * 0.45f}, std::max(0.0f, radius - 4),
+                        {1, 1, 1, 0.16f * colour.a}, {1, 1, 1, 0.02f * colour.a});
+}
+
+void DrawPanel(Painter& painter, const Panel& panel) {
+    if (panel.color.a <= 0) return;
+    const Rect& r = panel.rect;
+    const bool fullScreen = r.w >= kCanvasWidth - 1 && r.h >= kCanvasHeight - 1;
+    if (fullScreen || panel.catchesTaps) {
+        painter.FillGradient(r, Shade(panel.color, 1.25f), Shade(panel.color, 0.8f));
+        return;
+    }
+    const float radius = std::min(28.0f, std::min(r.w, r.h) / 4);
+    painter.FillRounded(Moved(Grow(r, 2), 0, 8), radius, Fade(kDropShadow, panel.color.a));
+    painter.FillRounded(Grow(r, 2), radius + 2, Fade({1, 1, 1, 0.18f}, panel.color.a));
+    painter.FillRounded(r, radius, Shade(panel.color, 1.2f), Shade(panel.color, 0.85f));
+}
+
+void DrawLabel(Painter& painter, const Label& label) {
+    painter.Text(label.text, label.rect, {label.fontSize, label.fontSize >= 44, label.align}, label.color,
+                 Fade(kTextShadow, label.color.a));
+}
+
+void DrawButton(Painter& painter, const Button& button, CanvasPoint hover) {
+    const Rect& r = button.rect;
+    const Color face = Hovered(r, hover) ? Shade(button.color, 1.12f) : button.color;
+    Face(painter, r, std::min(22.0f, std::min(r.w, r.h) / 2), face);
+    painter.Text(button.caption, {r.x + 10, r.y, r.w - 20, r.h}, {button.fontSize, true, TextAlign::Center},
+                 button.textColor, Fade(kTextShadow, button.textColor.a));
+}
+
+void DrawToggle(Painter& painter, const Toggle& toggle, CanvasPoint hover) {
+    const Rect& r = toggle.rect;
+    const Color plate = Hovered(r, hover) ? Shade(toggle.color, 1.15f) : toggle.color;
+    Face(painter, r, std::min(20.0f, r.h / 2), plate);
+    // A switch at the right end: a track, green while on, with its knob at the side it points to.
+    const float trackH = std::min(r.h * 0.6f, 56.0f), trackW = trackH * 1.9f;
+    const Rect track{r.x + r.w - trackW - 16, r.y + (r.h - trackH) / 2, trackW, trackH};
+    const Color on = toggle.Value() ? toggle.checkColor : kSwitchOff;
+    painter.FillRounded(track, trackH / 2, Shade(on, 0.8f), Shade(on, 1.1f));
+    const float knob = trackH / 2 - 4;
+    const float knobX = toggle.Value() ? track.x + track.w - trackH / 2 : track.x + trackH / 2;
+    painter.FillCircle(knobX, track.y + trackH / 2 + 2, knob, {0, 0, 0, 0.25f});
+    painter.FillCircle(knobX, track.y + trackH / 2, knob, {0.97f, 0.97f, 1, 1});
+    painter.Text(toggle.caption, {r.x + 24, r.y, track.x - r.x - 32, r.h}, {toggle.fontSize, true, TextAlign::Left},
+                 toggle.textColor, Fade(kTextShadow, toggle.textColor.a));
+}
+
+void DrawClosedList(Painter& painter, const PopupList& list, CanvasPoint hover) {
+    const Rect& r = list.rect;
+    const Color face = Hovered(r, hover) && !list.open ? Shade(list.color, 1.15f) : list.color;
+    Face(painter, r, std::min(18.0f, r.h / 2), face);
+    const float arrow = std::min(r.h * 0.18f, 14.0f);
+    const float ax = r.x + r.w - 26 - arrow, ay = r.y + r.h / 2;
+    if (list.open)
+        painter.FillTriangle(ax - arrow, ay + arrow / 2, ax + arrow, ay + arrow / 2, ax, ay - arrow / 2, list.textColor);
+    else
+        painter.FillTriangle(ax - arrow, ay - arrow / 2, ax + arrow, ay - arrow / 2, ax, ay + arrow / 2, list.textColor);
+    painter.Text(list.Value(), {r.x + 16, r.y, r.w - 32 - 3 * arrow, r.h}, {list.fontSize, true, TextAlign::Center},
+                 list.textColor, Fade(kTextShadow, list.textColor.a));
+}
+
+void DrawBar(Painter& painter, const ProgressBar& bar) {
+    const Rect& r = bar.rect;
+    if (r.w <= 0 || r.h <= 0) return;
+    const float radius = r.h / 2;
+    painter.FillRounded(r, radius, bar.background);
+    const float v = std::clamp(bar.value, 0.0f, 1.0f);
+    if (v > 0) painter.FillRounded({r.x, r.y, r.w * v, r.h}, radius, Shade(bar.fill, 1.15f), Shade(bar.fill, 0.85f));
+}
+
+}  // namespace
+
+WidgetDrawer::WidgetDrawer(TextureCache& textures) : textures_(textures) {
+    shown_.reserve(256);
+}
+
+void WidgetDrawer::Draw(Engine& engine, Painter& painter, CanvasPoint hover) {
+    // The order of WidgetSystem::ShownWidgets (depth, then creation), kept in a list reused each frame.
+    shown_.clear();
+    int order = 0;
+    for (const auto& o : engine.Objects()) {
+        if (!o->ActiveInHierarchy() || o->Destroyed()) continue;
+        for (const auto& c : o->Components())
+            if (auto* w = dynamic_cast<const Widget*>(c.get()); w && w->enabled) shown_.push_back({w->depth, order++, w});
+    }
+    std::sort(shown_.begin(), shown_.end(),
+              [](const Shown& a, const Shown& b) { return a.depth != b.depth ? a.depth < b.depth : a.order < b.order; });
+    for (const Shown& s : shown_) DrawOne(engine, painter, *s.widget, hover);
+    for (const Shown& s : shown_)
+        if (auto* list = dynamic_cast<const PopupList*>(s.widget); list && list->open) DrawOpenList(painter, *list);
+}
+
+void WidgetDrawer::DrawOne(Engine& engine, Painter& painter, const Widget& widget, CanvasPoint hover) {
+    if (auto* panel = dynamic_cast<const Panel*>(&widget)) {
+        DrawPanel(painter, *panel);
+    } else if (auto* label = dynamic_cast<const Label*>(&widget)) {
+        DrawLabel(painter, *label);
+    } else if (auto* sprite = dynamic_cast<const Sprite*>(&widget)) {
+        if (const Texture* picture = engine.Widgets().SpriteTexture(sprite->spriteName))
+            painter.Image(textures_.Get(*picture), sprite->rect, sprite->tint);
+    } else if (auto* button = dynamic_cast<const Button*>(&widget)) {
+        DrawButton(painter, *button, hover);
+    } else if (auto* toggle = dynamic_cast<const Toggle*>(&widget)) {
+        DrawToggle(painter, *toggle, hover);
+    } else if (auto* list = dynamic_cast<const PopupList*>(&widget)) {
+        DrawClosedList(painter, *list, hover);
+    } else if (auto* bar = dynamic_cast<const ProgressBar*>(&widget)) {
+        DrawBar(painter, *bar);
+    }
+}
+
+void WidgetDrawer::DrawOpenList(Painter& painter, const PopupList& list) {
+    if (list.items.empty()) return;
+    const Rect first = list.ItemRect(0);
+    const Rect last = list.ItemRect(list.items.size() - 1);
+    const Rect all{first.x, first.y, first.w, last.y + last.h - first.y};
+    painter.FillRounded(Moved(Grow(all, 2), 0, 8), 16, kDropShadow);
+    painter.FillRounded(Grow(all, 2), 16, {1, 1, 1, 0.25f});
+    painter.FillRounded(all, 14, Shade(list.color, 1.1f), Shade(list.color, 0.9f));
+    for (std::size_t i = 0; i < list.items.size(); ++i) {
+        const Rect row = list.ItemRect(i);
+        if (list.items[i] == list.Value())
+            painter.FillRounded({row.x + 6, row.y + 4, row.w - 12, row.h - 8}, 12, Shade(list.highlightColor, 1.15f),
+                                Shade(list.highlightColor, 0.9f));
+        painter.Text(list.items[i], row, {list.fontSize, true, TextAlign::Center}, list.textColor,
+                     Fade(kTextShadow, list.textColor.a));
+    }
+}

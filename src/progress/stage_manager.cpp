@@ -1,0 +1,387 @@
+// The stage model: the three stage records, their stored form, wins, unlocking and the progress score.
+//
+// [SECTION] The stored form
+// [SECTION] Loading and building the records
+// [SECTION] Wins and unlocking
+// [SECTION] Questions about the records
+#include "progress/stage_manager.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <utility>
+
+#include "core/game_master.h"
+#include "platform/json.h"
+#include "platform/log.h"
+#include "platform/settings.h"
+#include "progress/game_utils.h"
+#include "services/gpg_services.h"
+
+namespace {
+
+using Level = StageManager::Level;
+using Stage = StageManager::Stage;
+using Difficulty = StageManager::Difficulty;
+
+constexpr std::int64_t kInt32Min = std::numeric_limits<std::int32_t>::min();
+constexpr std::int64_t kInt32Max = std::numeric_limits<std::int32_t>::max();
+constexpr std::int32_t kLevelsPerStage = 16;
+constexpr std::int64_t kEasyBase = 100;
+constexpr std::int64_t kNormalBase = 150;
+
+/// Reads a member that holds a whole number in the 32-bit range into out. An absent member leaves
+/// out alone; false when the member holds anything else.
+bool ReadInt(const Json& object, const char* name, std::int32_t& out) {
+    auto member = object.find(name);
+    if (member == object.end()) return true;
+    if (member->is_number_unsigned()) {
+        auto value = member->get<std::uint64_t>();
+        if (value > static_cast<std::uint64_t>(kInt32Max)) return false;
+        out = static_cast<std::int32_t>(value);
+        return true;
+    }
+    if (member->is_number_integer()) {
+        auto value = member->get<std::int64_t>();
+        if (value < kInt32Min || value > kInt32Max) return false;
+        out = static_cast<std::int32_t>(value);
+        return true;
+    }
+    if (member->is_number_float()) {
+        double value = member->get<double>();
+        if (!std::isfinite(value) || value != std::trunc(value) || value < kInt32Min || value > kInt32Max)
+            return false;
+        out = static_cast<std::int32_t>(value);
+        return true;
+    }
+    return false;
+}
+
+bool ReadBool(const Json& object, const char* name, bool& out) {
+    auto member = object.find(name);
+    if (member == object.end()) return true;
+    if (!member->is_boolean()) return false;
+    out = member->get<bool>();
+    return true;
+}
+
+bool ReadString(const Json& object, const char* name, std::string& out) {
+    auto member = object.find(name);
+    if (member == object.end()) return true;
+    if (!member->is_string()) return false;
+    out = member->get<std::string>();
+    return true;
+}
+
+void AppendInt(std::string& text, std::int32_t value) {
+    char digits[16];
+    text.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
+}
+
+/// A level number written as a member name: decimal digits with an optional minus sign.
+std::optional<std::int32_t> ParseLevelNumber(std::string_view name) {
+    std::int32_t number = 0;
+    auto [end, error] = std::from_chars(name.data(), name.data() + name.size(), number);
+    if (error != std::errc() || end != name.data() + name.size()) return std::nullopt;
+    return number;
+}
+
+std::optional<Level> LevelFromJson(const Json& object) {
+    if (!object.is_object()) return std::nullopt;
+    Level level;
+    std::int32_t difficulty = static_cast<std::int32_t>(level.difficulty);
+    if (!ReadInt(object, "id", level.id) || !ReadInt(object, "starsCollected", level.starsCollected) ||
+        !ReadInt(object, "attempts", level.attempts) || !ReadBool(object, "isLocked", level.isLocked) ||
+        !ReadInt(object, "difficulty", difficulty))
+        return std::nullopt;
+    level.difficulty = static_cast<Difficulty>(difficulty);
+    return level;
+}
+
+Stage NewStage(std::int32_t id, const char* key, std::int32_t maxLevelIndex) {
+    Stage stage;
+    stage.id = id;
+    stage.PREF_STAGE = key;
+    stage.numberOfLevels = kLevelsPerStage;
+    stage.maxLevelIndex = maxLevelIndex;
+    return stage;
+}
+
+/// Keeps a stored value that is not a stage record beside its key before the key is rebuilt.
+void KeepCorrupt(SettingsStore& store, const std::string& key, const std::string& text) {
+    const std::string kept = key + ".corrupt";
+    store.SetString(kept, text);
+    Log::Error("The stage record under " + key + " does not parse; kept under " + kept + " and rebuilt");
+}
+
+/// Opens level n of the record, if the record has it.
+void Open(Stage& stage, std::int64_t n) {
+    if (n < kInt32Min || n > kInt32Max) return;
+    auto found = stage.levels.find(static_cast<std::int32_t>(n));
+    if (found != stage.levels.end()) found->second.isLocked = false;
+}
+
+/// Calls visit on every level of the record numbered first to last, in ascending order. Walks the
+/// record's own levels, so a stored range of any width costs only the levels it holds.
+template <class StageT, class Visit>
+void ForEachInRange(StageT& stage, std::int64_t first, std::int64_t last, Visit visit) {
+    if (first < kInt32Min) first = kInt32Min;
+    if (last > kInt32Max) last = kInt32Max;
+    if (first > last) return;
+    auto end = stage.levels.upper_bound(static_cast<std::int32_t>(last));
+    for (auto it = stage.levels.lower_bound(static_cast<std::int32_t>(first)); it != end; ++it)
+        visit(it->second);
+}
+
+}  // namespace
+
+// [SECTION] The stored form -----------------------------------------------------------------------
+
+// Written by hand rather than through a document: the layout is fixed, and it runs on every win.
+std::string StageToJson(const StageManager::Stage& stage) {
+    std::string text;
+    text.reserve(128 + stage.PREF_STAGE.size() + 96 * stage.levels.size());
+    text += "{\"id\":";
+    AppendInt(text, stage.id);
+    text += ",\"numberOfLevels\":";
+    AppendInt(text, stage.numberOfLevels);
+    text += ",\"maxLevelIndex\":";
+    AppendInt(text, stage.maxLevelIndex);
+    text += ",\"starsCollected\":";
+    AppendInt(text, stage.starsCollected);
+    text += ",\"PREF_STAGE\":";
+    text += ToCompactJson(OrderedJson(stage.PREF_STAGE));  // escaped as JSON wants
+    text += ",\"levels\":{";
+    const char* separator = "";
+    for (const auto& [number, level] : stage.levels) {
+        text += separator;
+        separator = ",";
+        text += '"';
+        AppendInt(text, number);
+        text += "\":{\"id\":";
+        AppendInt(text, level.id);
+        text += ",\"starsCollected\":";
+        AppendInt(text, level.starsCollected);
+        text += ",\"attempts\":";
+        AppendInt(text, level.attempts);
+        text += level.isLocked ? ",\"isLocked\":true" : ",\"isLocked\":false";
+        text += ",\"difficulty\":";
+        AppendInt(text, static_cast<std::int32_t>(level.difficulty));
+        text += '}';
+    }
+    text += "}}";
+    return text;
+}
+
+std::optional<StageManager::Stage> StageFromJson(std::string_view text) {
+    std::optional<Json> document = ParseJson(text);
+    if (!document || !document->is_object()) return std::nullopt;
+    Stage stage;
+    if (!ReadInt(*document, "id", stage.id) || !ReadInt(*document, "numberOfLevels", stage.numberOfLevels) ||
+        !ReadInt(*document, "maxLevelIndex", stage.maxLevelIndex) ||
+        !ReadInt(*document, "starsCollected", stage.starsCollected) ||
+        !ReadString(*document, "PREF_STAGE", stage.PREF_STAGE))
+        return std::nullopt;
+    auto levels = document->find("levels");
+    if (levels == document->end()) return stage;
+    if (!levels->is_object()) return std::nullopt;
+    for (const auto& [name, value] : levels->items()) {
+        std::optional<std::int32_t> number = ParseLevelNumber(name);
+        std::optional<Level> level = LevelFromJson(value);
+        if (!number || !level) return std::nullopt;
+        stage.levels.insert_or_assign(*number, *level);
+    }
+    return stage;
+}
+
+// [SECTION] Loading and building the records ----------------------------------------------------
+
+void StageManager::InitStage() {
+    // In this order: the level numbers of a new stage follow the previous stage's loaded record.
+    stage1 = PopulateStage(NewStage(1, PREF_STAGE1, 16));
+    stage2 = PopulateStage(NewStage(2, PREF_STAGE2, 32));
+    stage3 = PopulateStage(NewStage(3, PREF_STAGE3, 48));
+}
+
+StageManager::Stage StageManager::PopulateStage(Stage stage) {
+    SettingsStore& store = Settings();
+    const std::string text = store.GetString(stage.PREF_STAGE, NAN_TEXT);
+    if (text == NAN_TEXT) {
+        // An integer under the key also reads as absent; it is kept like any other broken value.
+        if (store.HasKey(stage.PREF_STAGE) && store.GetString(stage.PREF_STAGE, "").empty())
+            KeepCorrupt(store, stage.PREF_STAGE, std::to_string(store.GetInt(stage.PREF_STAGE, 0)));
+        PopulateLevels(stage);
+        return stage;
+    }
+    if (std::optional<Stage> stored = StageFromJson(text)) return *std::move(stored);
+    KeepCorrupt(store, stage.PREF_STAGE, text);
+    PopulateLevels(stage);
+    return stage;
+}
+
+void StageManager::PopulateLevels(Stage& stage) {
+    std::optional<std::int64_t> offset;
+    if (stage.id == 1)
+        offset = 0;
+    else if (stage.id == 2)
+        offset = stage1.maxLevelIndex;
+    else if (stage.id == 3)
+        offset = stage2.maxLevelIndex;
+    for (std::int64_t i = 1; i <= stage.numberOfLevels; ++i) {
+        Level level;
+        if (offset) {
+            std::int64_t id = i + *offset;
+            if (id > kInt32Max) break;  // a loaded previous stage ends at the top of the number range
+            level.id = static_cast<std::int32_t>(id);
+        }
+        level.isLocked = !(i == 1 && stage.id == 1);
+        stage.levels.insert_or_assign(level.id, level);
+    }
+    Settings().SetString(stage.PREF_STAGE, StageToJson(stage));
+}
+
+void StageManager::SaveProgressToPrefs() {
+    SettingsStore& store = Settings();
+    store.SetString(PREF_STAGE1, StageToJson(stage1));
+    store.SetString(PREF_STAGE2, StageToJson(stage2));
+    store.SetString(PREF_STAGE3, StageToJson(stage3));
+}
+
+// [SECTION] Wins and unlocking -------------------------------------------------------------------
+
+void StageManager::UpdateLevelData(std::int32_t starsCollected, std::int32_t stageIndex) {
+    Stage* stage = StageAt(stageIndex);
+    GameMaster* hub = GameMaster::Instance();
+    if (!stage || !hub) return;
+    auto found = stage->levels.find(hub->CurrentLevel);
+    if (found == stage->levels.end()) return;
+    Level& level = found->second;
+    level.isLocked = false;
+    if (starsCollected >= level.starsCollected) {
+        level.starsCollected = starsCollected;
+        level.attempts = GameUtils::GetTotalAttemptsOnCurrentLevel();
+    }
+    level.difficulty = gameDifficulty;
+}
+
+void StageManager::UnlockNextLevel() {
+    if (GameMaster* hub = GameMaster::Instance()) {
+        const std::int64_t n = static_cast<std::int64_t>(hub->CurrentLevel) + 1;
+        switch (hub->CurrentStage) {
+            case 1:
+                Open(n <= stage1.maxLevelIndex ? stage1 : stage2, n);
+                break;
+            case 2:
+                Open(n <= stage2.maxLevelIndex ? stage2 : stage3, n);
+                break;
+            case 3:
+                if (n <= stage3.maxLevelIndex) Open(stage3, n);
+                break;
+            default:
+                break;
+        }
+    }
+    SaveProgressToPrefs();
+}
+
+void StageManager::UnlockLevelWithID(std::int32_t levelID, std::int32_t stageIndex) {
+    if (Stage* stage = StageAt(stageIndex)) Open(*stage, levelID);
+    SaveLevelProgress();
+}
+
+void StageManager::SaveLevelProgress() {
+    SaveProgressToPrefs();
+    const std::string& board = gameDifficulty == Difficulty::NORMAL ? GPGServices::TarvelChamp_LB
+                                                                    : GPGServices::TarvelCasualChamp_LB;
+    GPGServices::Instance().SubmitScoreToGPG(board, ProgressScore());
+}
+
+std::int32_t StageManager::ProgressScore() const {
+    std::int64_t score = 0;
+    for (std::int32_t stageIndex = 1; stageIndex <= MAX_STAGES; ++stageIndex) {
+        auto [first, last] = RangeOf(stageIndex);
+        ForEachInRange(*GetStage(stageIndex), first, last, [&score](const Level& level) {
+            if (level.attempts < 1) return;
+            const std::int64_t base = level.difficulty == Difficulty::NORMAL ? kNormalBase : kEasyBase;
+            // Each term fits in 63 bits; only the sum of many stored extremes could leave 64.
+            std::int64_t sum = 0;
+            if (__builtin_add_overflow(score, (base - level.attempts) * level.id, &sum))
+                sum = score > 0 ? std::numeric_limits<std::int64_t>::max()
+                                : std::numeric_limits<std::int64_t>::min();
+            score = sum;
+        });
+    }
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(score, kInt32Min, kInt32Max));
+}
+
+void StageManager::SetLevelDifficultyFix() {
+    for (std::int32_t stageIndex = 1; stageIndex <= MAX_STAGES; ++stageIndex) {
+        auto [first, last] = RangeOf(stageIndex);
+        ForEachInRange(*StageAt(stageIndex), first, last,
+                       [this](Level& level) { level.difficulty = gameDifficulty; });
+    }
+    SaveProgressToPrefs();
+}
+
+// [SECTION] Questions about the records ---------------------------------------------------------
+
+std::int32_t StageManager::GetMaxLevelIndex(std::int32_t stageIndex) const {
+    const Stage* stage = GetStage(stageIndex);
+    return stage ? stage->maxLevelIndex : 1;
+}
+
+std::int32_t StageManager::GetLevelsUnlocked(std::int32_t stageIndex) const {
+    const Stage* stage = GetStage(stageIndex);
+    if (!stage) return 0;
+    std::int32_t unlocked = 0;
+    auto [first, last] = RangeOf(stageIndex);
+    ForEachInRange(*stage, first, last, [&unlocked](const Level& level) {
+        if (!level.isLocked) ++unlocked;
+    });
+    return unlocked;
+}
+
+void StageManager::RestoreUnlockedLevelsFromCloud(std::int32_t levelsUnlockedCount, std::int32_t stageIndex) {
+    Stage* stage = StageAt(stageIndex);
+    if (!stage || levelsUnlockedCount <= 0) return;
+    const std::int64_t first = RangeOf(stageIndex).first;
+    const std::int64_t last = std::min<std::int64_t>(first + levelsUnlockedCount - 1, stage->maxLevelIndex);
+    ForEachInRange(*stage, first, last, [](Level& level) { level.isLocked = false; });
+}
+
+bool StageManager::IsUnlocked(std::int32_t levelID, std::int32_t stageIndex) const {
+    const Stage& stage = stageIndex == 3 ? stage3 : stageIndex == 2 ? stage2 : stage1;
+    auto found = stage.levels.find(levelID);
+    return found == stage.levels.end() || found->second.isLocked;  // a level it lacks cannot be played
+}
+
+const StageManager::Stage* StageManager::GetStage(std::int32_t stageIndex) const {
+    switch (stageIndex) {
+        case 1:
+            return &stage1;
+        case 2:
+            return &stage2;
+        case 3:
+            return &stage3;
+        default:
+            return nullptr;
+    }
+}
+
+StageManager::Stage* StageManager::StageAt(std::int32_t stageIndex) {
+    return const_cast<Stage*>(std::as_const(*this).GetStage(stageIndex));
+}
+
+std::pair<std::int64_t, std::int64_t> StageManager::RangeOf(std::int32_t stageIndex) const {
+    switch (stageIndex) {
+        case 1:
+            return {1, stage1.maxLevelIndex};
+        case 2:
+            return {std::int64_t{stage1.maxLevelIndex} + 1, stage2.maxLevelIndex};
+        case 3:
+            return {std::int64_t{stage2.maxLevelIndex} + 1, stage3.maxLevelIndex};
+        default:
+            return {1, 0};
+    }
+}

@@ -1,0 +1,86 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+#include "support/run_binary.h"
+
+namespace {
+
+struct CliTest : ::testing::Test {
+    TempDir dir;
+    std::string data() const { return (dir.path / "data").string(); }
+    RunResult Run(std::vector<std::string> args) { return RunSkyrocket(args, dir.path / "out"); }
+    std::string WriteScript(const std::string& text) {
+        auto file = dir.path / "test.play";
+        std::ofstream(file) << text;
+        return file.string();
+    }
+};
+
+TEST_F(CliTest, AHeadlessRunStoresBothSwitchesAndLogsOnlyLevelledLines) {
+    std::string logFile = (dir.path / "run.log").string();
+    RunResult run = Run({"--headless", "--frames", "5", "--data-dir", data(), "--log", logFile});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    // A longer second run, so that the sign-in and the cloud load have logged too.
+    run = Run({"--headless", "--frames", "60", "--data-dir", data(), "--log", logFile});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    RunResult list = Run({"settings", "list", "--data-dir", data()});
+    EXPECT_EQ(list.exitCode, 0);
+    EXPECT_NE(list.out.find("tq_audio\tint\t1\n"), std::string::npos) << list.out;
+    EXPECT_NE(list.out.find("tq_music\tint\t1\n"), std::string::npos) << list.out;
+    std::ifstream in(logFile);
+    std::string line;
+    std::regex form(R"(\[(info|warning|error)\] .*)");
+    int lines = 0;
+    while (std::getline(in, line)) {
+        ++lines;
+        EXPECT_TRUE(std::regex_match(line, form)) << line;
+    }
+    EXPECT_GT(lines, 0);
+}
+
+TEST_F(CliTest, SettingsGetSetAndTheirExitCodes) {
+    EXPECT_EQ(Run({"settings", "get", "tq_music", "--data-dir", data()}).exitCode, 1);
+    EXPECT_EQ(Run({"settings", "set", "tq_music", "0", "--int", "--data-dir", data()}).exitCode, 0);
+    EXPECT_EQ(Run({"settings", "set", "tq_difficulty", "NORMAL", "--data-dir", data()}).exitCode, 0);
+    RunResult get = Run({"settings", "get", "tq_music", "--data-dir", data()});
+    EXPECT_EQ(get.exitCode, 0);
+    EXPECT_EQ(get.out, "0\n");
+    EXPECT_EQ(Run({"settings", "get", "tq_difficulty", "--data-dir", data()}).out, "NORMAL\n");
+    EXPECT_EQ(Run({"settings", "set", "tq_music", "loud", "--int", "--data-dir", data()}).exitCode, 2);
+}
+
+TEST_F(CliTest, BadCommandLinesExitTwo) {
+    for (std::vector<std::string> args : {std::vector<std::string>{"--frames", "many"}, {"--no-such-option"},
+                                          {"--signin", "maybe"}, {"settings"}, {"settings", "get"}})
+        EXPECT_EQ(Run(args).exitCode, 2) << args[0];
+    EXPECT_EQ(Run({"--help"}).exitCode, 0);
+    RunResult version = Run({"--version"});
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_NE(version.out.find("skyrocket"), std::string::npos);
+}
+
+TEST_F(CliTest, AScriptLineThatDoesNotParseExitsTwoNamingTheLine) {
+    std::string script = WriteScript("frames 2\n# a comment\n\nfly away\n");
+    RunResult run = Run({"--headless", "--data-dir", data(), "--script", script});
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_NE(run.err.find("script line 4"), std::string::npos) << run.err;
+}
+
+TEST_F(CliTest, AFailedExpectationExitsThreeWithWhatWasExpectedAndFound) {
+    std::string script = WriteScript("frames 2\nexpect panel MainPanel\nexpect setting tq_music 7\n");
+    RunResult run = Run({"--headless", "--data-dir", data(), "--script", script});
+    EXPECT_EQ(run.exitCode, 3);
+    EXPECT_NE(run.err.find("script line 3: expected setting tq_music \"7\", found \"1\""), std::string::npos)
+        << run.err;
+}
+
+TEST_F(CliTest, GamesDumpPrintsTheLocalAccount) {
+    RunResult dump = Run({"games", "dump", "--data-dir", data()});
+    EXPECT_EQ(dump.exitCode, 0);
+    EXPECT_EQ(dump.out.rfind("{\"leaderboards\":", 0), 0u) << dump.out;
+}
+
+}  // namespace

@@ -1,0 +1,65 @@
+#include "script.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Kind = ScriptCommand::Kind;
+
+TEST(ScriptParse, ReadsEveryCommand) {
+    ParsedScript parsed = ParseScript(
+        "frames 3\nwait 1.5\nclick OnPlayLevelsClick\nchoose DifficultyPopup NORMAL\npress left\n"
+        "press right\nlift\nkey back\nfly\ncrash\nexpect panel MainPanel\nexpect game WON\n"
+        "expect rocket FLYING\nexpect label levelLabel Level 1 cleared !\nexpect setting tq_music 1\n"
+        "expect log Game Finished\n");
+    ASSERT_FALSE(parsed.error) << parsed.error->message;
+    Kind kinds[] = {Kind::Frames,      Kind::Wait,       Kind::Click,        Kind::Choose,     Kind::Press,
+                    Kind::Press,       Kind::Lift,       Kind::KeyBack,      Kind::Fly,        Kind::Crash,
+                    Kind::ExpectPanel, Kind::ExpectGame, Kind::ExpectRocket, Kind::ExpectLabel, Kind::ExpectSetting,
+                    Kind::ExpectLog};
+    ASSERT_EQ(parsed.commands.size(), std::size(kinds));
+    for (std::size_t i = 0; i < std::size(kinds); ++i) EXPECT_EQ(parsed.commands[i].kind, kinds[i]) << i;
+    EXPECT_EQ(parsed.commands[1].number, 1.5);
+    EXPECT_EQ(parsed.commands[13].name, "levelLabel");
+    EXPECT_EQ(parsed.commands[13].text, "Level 1 cleared !");
+    EXPECT_EQ(parsed.commands[15].text, "Game Finished");
+    EXPECT_EQ(parsed.commands[15].line, 16);
+}
+
+TEST(ScriptParse, CommentsAndBlankLinesAreSkippedAndLinesKeepTheirNumbers) {
+    ParsedScript parsed = ParseScript("# start\n\n  frames 2  # two frames\r\n\texpect game MAIN\n");
+    ASSERT_FALSE(parsed.error);
+    ASSERT_EQ(parsed.commands.size(), 2u);
+    EXPECT_EQ(parsed.commands[0].line, 3);
+    EXPECT_EQ(parsed.commands[0].number, 2);
+    EXPECT_EQ(parsed.commands[1].line, 4);
+}
+
+TEST(ScriptParse, ABadLineIsNamed) {
+    struct Case {
+        const char* text;
+        int line;
+    } cases[] = {
+        {"jump\n", 1},
+        {"frames\n", 1},
+        {"frames -1\n", 1},
+        {"frames 1.5\n", 1},
+        {"frames 2\nwait soon\n", 2},
+        {"press up\n", 1},
+        {"key escape\n", 1},
+        {"click\n", 1},
+        {"choose DifficultyPopup\n", 1},
+        {"expect\n", 1},
+        {"expect weather sunny\n", 1},
+        {"expect setting tq_music\n", 1},
+        {"lift now\n", 1},
+        {"frames 99999999999\n", 1},
+    };
+    for (const Case& c : cases) {
+        ParsedScript parsed = ParseScript(c.text);
+        ASSERT_TRUE(parsed.error) << c.text;
+        EXPECT_EQ(parsed.error->line, c.line) << c.text;
+    }
+}
+
+}  // namespace

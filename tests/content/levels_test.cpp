@@ -1,0 +1,189 @@
+#include "content/levels.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <string>
+
+#include "platform/json.h"
+#include "support/run_binary.h"
+
+namespace {
+
+/// A valid document: 48 levels, each with a still box, a sliding circle and a spinning box.
+Json ValidDocument() {
+    Json levels = Json::array();
+    for (int n = 1; n <= 48; ++n) {
+        Json level = {{"level", n}, {"length", 40 + n}};
+        level["obstacles"] = Json::array({
+            {{"shape", "box"}, {"x", -2.0}, {"y", 12.0}, {"width", 3.0}, {"height", 0.6}, {"rotation", 15.0}},
+            {{"shape", "circle"},
+             {"x", 1.5},
+             {"y", 20.0},
+             {"radius", 0.6},
+             {"slide",
+              {{"moveToX", 3.0}, {"moveToY", -1.0}, {"moveTime", 3.0}, {"loop", "yoyo"}, {"ease", "easeInOutSine"}}}},
+            {{"shape", "box"},
+             {"x", 0.0},
+             {"y", 30.0},
+             {"width", 4.0},
+             {"height", 0.5},
+             {"spin",
+              {{"rotateTo", 360.0},
+               {"rotationTime", 4.0},
+               {"loop", "incremental"},
+               {"ease", "linear"},
+               {"direction", "anticlockwise"}}}},
+        });
+        levels.push_back(level);
+    }
+    levels[3]["pilot"] = {{"EASY", "lost"}, {"NORMAL", "won"}};
+    return Json{{"levels", levels}};
+}
+
+TEST(LevelsTest, AValidDocumentReadsIntoTheLevelRecords) {
+    LevelsLoad load = ParseLevels(ValidDocument().dump());
+    ASSERT_TRUE(load.Ok()) << load.error;
+    ASSERT_EQ(load.levels.size(), 48u);
+    const LevelData& level = load.levels[6];
+    EXPECT_EQ(level.level, 7);
+    EXPECT_EQ(level.length, 47);
+    ASSERT_EQ(level.obstacles.size(), 3u);
+    const LevelObstacle& still = level.obstacles[0];
+    EXPECT_EQ(still.shape, LevelObstacle::Shape::Box);
+    EXPECT_FLOAT_EQ(still.width, 3);
+    EXPECT_FLOAT_EQ(still.height, 0.6f);
+    EXPECT_FLOAT_EQ(still.rotation, 15);
+    EXPECT_FALSE(still.slide || still.spin);
+    const LevelObstacle& slide = level.obstacles[1];
+    EXPECT_EQ(slide.shape, LevelObstacle::Shape::Circle);
+    EXPECT_FLOAT_EQ(slide.radius, 0.6f);
+    EXPECT_EQ(slide.rotation, 0);
+    ASSERT_TRUE(slide.slide);
+    EXPECT_FLOAT_EQ(slide.slide->moveToX, 3);
+    EXPECT_FLOAT_EQ(slide.slide->moveToY, -1);
+    EXPECT_EQ(slide.slide->loop, LoopType::Yoyo);
+    EXPECT_EQ(slide.slide->ease, Ease::InOutSine);
+    const LevelObstacle& spin = level.obstacles[2];
+    ASSERT_TRUE(spin.spin);
+    EXPECT_FLOAT_EQ(spin.spin->rotateTo, 360);
+    EXPECT_FLOAT_EQ(spin.spin->rotationTime, 4);
+    EXPECT_EQ(spin.spin->loop, LoopType::Incremental);
+    EXPECT_FALSE(spin.spin->clockwise);
+    EXPECT_TRUE(level.pilotWinsEasy && level.pilotWinsNormal);
+    EXPECT_FALSE(load.levels[3].pilotWinsEasy);
+    EXPECT_TRUE(load.levels[3].pilotWinsNormal);
+}
+
+struct BadCase {
+    const char* name;
+    std::function<void(Json&)> spoil;
+    const char* error;
+};
+
+TEST(LevelsTest, EveryFaultGivesOneErrorLineNamingTheLevelAndTheField) {
+    auto obstacle = [](Json& d, int level, int index) -> Json& {
+        return d["levels"][level - 1]["obstacles"][index - 1];
+    };
+    const BadCase cases[] = {
+        {"MissingField", [&](Json& d) { obstacle(d, 7, 3).erase("x"); },
+         R"(levels file: level 7, obstacle 3: "x" is missing)"},
+        {"MissingLength", [](Json& d) { d["levels"][4].erase("length"); },
+         R"(levels file: level 5: "length" is missing)"},
+        {"MissingSlideMember", [&](Json& d) { obstacle(d, 9, 2)["slide"].erase("moveToY"); },
+         R"(levels file: level 9, obstacle 2, slide: "moveToY" is missing)"},
+        {"LengthOutOfRange", [](Json& d) { d["levels"][1]["length"] = -1; },
+         R"(levels file: level 2: "length" is -1, not within 10..1000)"},
+        {"RadiusOutOfRange", [&](Json& d) { obstacle(d, 48, 2)["radius"] = 0.0; },
+         R"(levels file: level 48, obstacle 2: "radius" is 0.0, not within 0.05..10)"},
+        {"MoveTimeOutOfRange", [&](Json& d) { obstacle(d, 7, 2)["slide"]["moveTime"] = 0; },
+         R"(levels file: level 7, obstacle 2, slide: "moveTime" is 0, not within 0.05..60)"},
+        {"ObstacleAboveTheFinish", [&](Json& d) { obstacle(d, 1, 1)["y"] = 41.5; },
+         R"(levels file: level 1, obstacle 1: "y" is 41.5, not within 0..41)"},
+        {"ObstacleFarOutside", [&](Json& d) { obstacle(d, 3, 1)["x"] = 12; },
+         R"(levels file: level 3, obstacle 1: "x" is 12, not within -10..10)"},
+        {"UnknownLoop", [&](Json& d) { obstacle(d, 7, 2)["slide"]["loop"] = "zigzag"; },
+         R"(levels file: level 7, obstacle 2, slide: "loop" is "zigzag", not a loop kind)"},
+        {"UnknownEase", [&](Json& d) { obstacle(d, 20, 3)["spin"]["ease"] = "easeInOutWobble"; },
+         R"(levels file: level 20, obstacle 3, spin: "ease" is "easeInOutWobble", not an easing curve)"},
+        {"UnknownDirection", [&](Json& d) { obstacle(d, 20, 3)["spin"]["direction"] = "ccw"; },
+         R"(levels file: level 20, obstacle 3, spin: "direction" is "ccw", not clockwise or anticlockwise)"},
+        {"UnknownShape", [&](Json& d) { obstacle(d, 11, 1)["shape"] = "triangle"; },
+         R"(levels file: level 11, obstacle 1: "shape" is "triangle", not box or circle)"},
+        {"UnknownMember", [](Json& d) { d["levels"][2]["lenght"] = 50; },
+         R"(levels file: level 3: unknown field "lenght")"},
+        {"MemberOfTheOtherShape", [&](Json& d) { obstacle(d, 5, 2)["width"] = 1; },
+         R"(levels file: level 5, obstacle 2: unknown field "width")"},
+        {"NotANumber", [&](Json& d) { obstacle(d, 6, 1)["x"] = "1.0"; },
+         R"(levels file: level 6, obstacle 1: "x" is not a number)"},
+        {"BadPilot", [](Json& d) { d["levels"][3]["pilot"]["EASY"] = "maybe"; },
+         R"(levels file: level 4, pilot: "EASY" is "maybe", not won or lost)"},
+        {"OutOfOrder", [](Json& d) { d["levels"][9]["level"] = 11; },
+         R"(levels file: level 10: "level" is 11, not 10)"},
+        {"TooFewLevels", [](Json& d) { d["levels"].erase(47); },
+         R"(levels file: "levels" holds 47 levels, not 48)"},
+        {"NotAnObject", [](Json& d) { d = Json::array(); }, "levels file: the document is not an object"},
+    };
+    for (const BadCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Json document = ValidDocument();
+        c.spoil(document);
+        LevelsLoad load = ParseLevels(document.dump(2));
+        EXPECT_FALSE(load.Ok());
+        EXPECT_TRUE(load.levels.empty());
+        EXPECT_EQ(load.error, c.error);
+        EXPECT_EQ(load.error.find('\n'), std::string::npos);
+    }
+}
+
+TEST(LevelsTest, TextThatIsNotJsonNamesWhereItBroke) {
+    const struct {
+        const char* text;
+        const char* error;
+    } cases[] = {
+        {"", "levels file: not valid JSON at line 1, column 1"},
+        {"{\"levels\": [\n  {\"level\": 1,,}\n]}", "levels file: not valid JSON at line 2, column 15"},
+        {"{\"levels\": [] } trailing", "levels file: not valid JSON at line 1, column 19"},
+    };
+    for (const auto& c : cases) {
+        LevelsLoad load = ParseLevels(c.text);
+        EXPECT_EQ(load.error, c.error) << c.text;
+    }
+}
+
+TEST(LevelsTest, TheGamesOwnLevelsFileLoads) {
+    const LevelsLoad& load = GameLevels();
+    ASSERT_TRUE(load.Ok()) << load.error;
+    ASSERT_EQ(load.levels.size(), 48u);
+    for (int i = 0; i < 48; ++i) {
+        EXPECT_EQ(load.levels[static_cast<std::size_t>(i)].level, i + 1);
+        EXPECT_GT(load.levels[static_cast<std::size_t>(i)].length, 0);
+    }
+    EXPECT_EQ(&GameLevels(), &load);  // read once, kept
+    EXPECT_EQ(LoadLevelsFile(std::filesystem::path("no-such-folder") / "levels.json").error,
+              "levels file: cannot read " + (std::filesystem::path("no-such-folder") / "levels.json").string());
+}
+
+TEST(LevelsTest, ABrokenLevelsFileStopsStartUpWithItsErrorAndExitCodeOne) {
+    TempDir dir;
+    Json document = ValidDocument();
+    document["levels"][6]["obstacles"][1]["slide"]["loop"] = "zigzag";
+    const auto file = dir.path / "levels.json";
+    std::ofstream(file) << document.dump();
+
+    setenv("SKYROCKET_LEVELS", file.c_str(), 1);
+    RunResult game = RunSkyrocket({"--headless", "--frames", "5", "--data-dir", (dir.path / "data").string()},
+                                  dir.path / "game");
+    RunResult verify = RunSkyrocket({"levels", "verify", "--level", "1"}, dir.path / "verify");
+    unsetenv("SKYROCKET_LEVELS");
+
+    const std::string line = "levels file: level 7, obstacle 2, slide: \"loop\" is \"zigzag\", not a loop kind\n";
+    EXPECT_EQ(game.exitCode, 1);
+    EXPECT_EQ(game.err, line);
+    EXPECT_EQ(verify.exitCode, 1);
+    EXPECT_EQ(verify.err, line);
+}
+
+}  // namespace

@@ -1,0 +1,437 @@
+// The window build's parts that run without a display: the software screenshot of a real scene,
+// and the mapping of window pixels to the canvas, the widgets and the touch zones.
+#include "platform/sdl/sdl_backend.h"
+
+#include <gtest/gtest.h>
+#include <stb/stb_image.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "content/sprites.h"
+#include "platform/ads.h"
+#include "platform/local_ads.h"
+#include "platform/log.h"
+#include "platform/sdl/input_router.h"
+#include "platform/sdl/overlay_layout.h"
+#include "platform/touch.h"
+#include "platform/widgets.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+/// A fresh folder under the system's temp folder, removed with everything in it.
+class TempFolder {
+public:
+    TempFolder() {
+        std::string pattern = (fs::temp_directory_path() / "skyrocket-sdl-test-XXXXXX").string();
+        if (mkdtemp(pattern.data())) path_ = pattern;
+    }
+    ~TempFolder() {
+        std::error_code ec;
+        fs::remove_all(path_, ec);
+    }
+    const fs::path& Path() const { return path_; }
+
+private:
+    fs::path path_;
+};
+
+struct Pixel {
+    int r, g, b;
+};
+
+/// A decoded PNG file.
+struct Picture {
+    int width = 0, height = 0;
+    std::vector<std::uint8_t> rgba;
+    Pixel At(int x, int y) const {
+        const std::uint8_t* p = &rgba[(static_cast<std::size_t>(y) * width + x) * 4];
+        return {p[0], p[1], p[2]};
+    }
+};
+
+Picture Load(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    Picture picture;
+    int channels = 0;
+    std::unique_ptr<stbi_uc, void (*)(void*)> pixels(
+        stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &picture.width, &picture.height,
+                              &channels, 4),
+        stbi_image_free);
+    if (pixels) picture.rgba.assign(pixels.get(), pixels.get() + picture.width * picture.height * 4);
+    return picture;
+}
+
+bool Near(Pixel p, Pixel q, int tolerance = 3) {
+    return std::abs(p.r - q.r) <= tolerance && std::abs(p.g - q.g) <= tolerance && std::abs(p.b - q.b) <= tolerance;
+}
+
+// [SECTION] The screenshot of a small real scene -------------------------------------------------
+
+// The camera sees 16 world units top to bottom, so on the 720 x 1280 shot a unit is 80 pixels and
+// the world point (x, y) lies at the pixel (360 + 80 x, 640 - 80 y).
+constexpr Color kSky{0.2f, 0.6f, 0.9f, 1};
+constexpr Pixel kSkyPixel{51, 153, 230};
+
+Renderer& AddShape(Engine& e, const std::string& name, Renderer::Shape shape, Vec3 at, float size, Color colour,
+                   int layer = 0, float degrees = 0) {
+    SceneObject& object = e.CreateObject(name);
+    object.transform().SetPosition(at);
+    object.transform().SetEuler({0, 0, degrees});
+    Renderer& r = object.Add<Renderer>();
+    r.shape = shape;
+    r.width = r.height = size;
+    r.material.color = colour;
+    r.layer = layer;
+    return r;
+}
+
+class ScreenshotScene : public ::testing::Test {
+protected:
+    void SetUp() override {
+        engine.RegisterScene("shot", [](Engine& e) {
+            SceneObject& camera = e.CreateObject("Camera");
+            camera.transform().SetPosition({0, 0, -10});
+            camera.Add<Camera>().viewHeight = 16;
+            // Made after the shapes' layers would suggest: the sky still goes first by its layer.
+            AddShape(e, "Red", Renderer::Shape::Box, {2, 4, 0}, 1.5f, {0.9f, 0.1f, 0.1f, 1});
+            AddShape(e, "Diamond", Renderer::Shape::Box, {-2, 4, 0}, 2, {0.1f, 0.8f, 0.1f, 1}, 0, 45);
+            AddShape(e, "Above", Renderer::Shape::Box, {0, -4, 0}, 2, {0.1f, 0.1f, 0.9f, 1}, 5);
+            AddShape(e, "Below", Renderer::Shape::Box, {0, -4, 0}, 2, {0.9f, 0.9f, 0.1f, 1}, 1);
+            AddShape(e, "Disc", Renderer::Shape::Circle, {2, -4, 0}, 2, {1, 1, 1, 1});
+            AddShape(e, "Sky", Renderer::Shape::Quad, {0, 0, 5}, 20, kSky, -100);
+            Renderer& off = AddShape(e, "Off", Renderer::Shape::Box, {-2, -4, 0}, 2, {0, 0, 0, 1});
+            off.enabled = false;
+
+            Label& label = e.CreateObject("Title").Add<Label>();
+            label.rect = {0, 1100, 720, 120};
+            label.text = "SKYROCKET";
+            label.fontSize = 80;
+            Sprite& star = e.CreateObject("Star").Add<Sprite>();
+            star.rect = {40, 40, 128, 128};
+            star.spriteName = "star";
+        });
+        engine.Launch();
+        AddSprites(engine.Widgets());
+        engine.RunFrame();
+    }
+
+    Picture Shoot() {
+        const fs::path file = folder.Path() / "shot.png";
+        EXPECT_TRUE(SaveScreenshot(engine, file));
+        return Load(file);
+    }
+
+    TempFolder folder;
+    Engine engine;
+};
+
+TEST_F(ScreenshotScene, DrawsTheSkyTheShapesByLayerAndTheWidgetsOnTop) {
+    const Picture shot = Shoot();
+    ASSERT_EQ(shot.width, kScreenshotWidth);
+    ASSERT_EQ(shot.height, kScreenshotHeight);
+    ASSERT_EQ(shot.width, 720);
+    ASSERT_EQ(shot.height, 1280);
+
+    struct Case {
+        const char* what;
+        int x, y;
+        std::function<bool(Pixel)> holds;
+    };
+    auto sky = [](Pixel p) { return Near(p, kSkyPixel); };
+    const Case cases[] = {
+        {"sky in a corner", 700, 700, sky},
+        {"sky at the top edge", 360, 2, sky},
+        {"red box at its world place", 520, 320, [](Pixel p) { return p.r > 150 && p.g < 60 && p.b < 60; }},
+        {"sky beside the red box", 600, 320, sky},
+        {"turned box at its centre", 200, 320, [](Pixel p) { return p.g > 150 && p.r < 80 && p.b < 80; }},
+        {"turned box leaves its unturned corner", 200 - 70, 320 - 70, sky},
+        {"the higher layer over the lower", 360, 960, [](Pixel p) { return p.b > 150 && p.r < 80 && p.g < 80; }},
+        {"disc at its centre", 520, 960, [](Pixel p) { return p.r > 200 && p.g > 200 && p.b > 200; }},
+        {"disc leaves its square's corner", 520 + 72, 960 - 72, sky},
+        {"a disabled renderer draws nothing", 200, 960, sky},
+        {"the star sprite from the atlas", 104, 110, [](Pixel p) { return p.r > 200 && p.g > 110 && p.b < 120; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Pixel p = shot.At(c.x, c.y);
+        EXPECT_TRUE(c.holds(p)) << "pixel (" << c.x << ", " << c.y << ") is " << p.r << " " << p.g << " " << p.b;
+    }
+
+    // The title's letters: plenty of light pixels in its line, and none outside it.
+    int lit = 0;
+    for (int y = 1100; y < 1220; ++y)
+        for (int x = 0; x < 720; ++x)
+            if (const Pixel p = shot.At(x, y); p.r > 240 && p.g > 240 && p.b > 240) ++lit;
+    EXPECT_GT(lit, 2000);
+}
+
+TEST_F(ScreenshotScene, SparksBurstFromTheirObjectAndAreGoneAfterTheirLifetime) {
+    SceneObject& burst = engine.CreateObject("Burst");
+    burst.transform().SetPosition({-2, -4, 0});
+    ParticleEffect& fx = burst.Add<ParticleEffect>();
+    fx.lifetime = 0.5f;
+    fx.speed = 3;
+    burst.SetActive(false);
+    burst.SetActive(true);  // the engine stamps the start as the object becomes active
+    ASSERT_GE(fx.startedAt, 0);
+
+    // Around the burst's origin at (200, 960), within the distance sparks fly in their lifetime.
+    auto litAround = [](const Picture& shot) {
+        int lit = 0;
+        for (int y = 960 - 150; y < 960 + 150; ++y)
+            for (int x = 200 - 150; x < 200 + 150; ++x)
+                if (!Near(shot.At(x, y), kSkyPixel, 12)) ++lit;
+        return lit;
+    };
+    for (int i = 0; i < 12; ++i) engine.RunFrame();  // 0.2 s
+    const Picture during = Shoot();
+    EXPECT_GT(litAround(during), 200);
+
+    for (int i = 0; i < 30; ++i) engine.RunFrame();  // 0.7 s
+    EXPECT_EQ(litAround(Shoot()), 0);
+
+    // The same moment draws the same sparks.
+    fx.loop = true;
+    fx.startedAt = engine.Time().time - 0.2;
+    const Picture again = Shoot();
+    fx.startedAt = engine.Time().time - 0.2;
+    EXPECT_EQ(again.rgba, Shoot().rgba);
+}
+
+TEST_F(ScreenshotScene, DrawsTheInterstitialWithItsCloseButtonOverEverything) {
+    auto ads = MakeLocalAds(false);
+    UseAds(ads.get());
+    std::unique_ptr<InterstitialAd> ad = Ads().CreateInterstitial("unit");
+    ad->LoadAd({});
+    for (int i = 0; i < LocalAds::kLoadFrames; ++i) ads->Pump();
+    ad->Show();
+    ASSERT_TRUE(ads->View().interstitialShowing);
+
+    const Picture shot = Shoot();
+    const Rect& close = OverlayLayout::kCloseButton;
+    const Pixel button = shot.At(static_cast<int>(close.x + 12), static_cast<int>(close.y + close.h / 2));
+    EXPECT_GT(button.r + button.g + button.b, 3 * 220);
+    const Pixel backdrop = shot.At(700, 700);  // the red box's world spot lies under the dark backdrop
+    EXPECT_LT(backdrop.r + backdrop.g + backdrop.b, 3 * 40);
+    UseAds(nullptr);
+}
+
+TEST_F(ScreenshotScene, ReportsAFileItCannotWrite) {
+    Log::Capture log;
+    EXPECT_FALSE(SaveScreenshot(engine, folder.Path() / "missing-folder" / "shot.png"));
+    bool told = false;
+    for (const Log::Entry& e : log.Entries())
+        told = told || (e.level == Log::Level::Error && e.text.find("cannot write the screenshot") == 0);
+    EXPECT_TRUE(told);
+}
+
+// [SECTION] Window pixels to the canvas, the widgets and the zones --------------------------------
+
+TEST(FitCanvas, CentresTheCanvasAsLargeAsItFits) {
+    struct Case {
+        int w, h;
+        float x, y, scale;
+    };
+    const Case cases[] = {
+        {720, 1280, 0, 0, 1},   {540, 960, 0, 0, 0.75f},  // the default window
+        {1000, 1280, 140, 0, 1},                          // bars left and right
+        {720, 2000, 0, 360, 1},                           // bars above and below
+        {0, 0, 0, 0, 0},        {-5, 100, 0, 0, 0},       // no window to speak of
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.w << "x" << c.h);
+        const Letterbox box = FitCanvas(c.w, c.h);
+        EXPECT_FLOAT_EQ(box.x, c.x);
+        EXPECT_FLOAT_EQ(box.y, c.y);
+        EXPECT_FLOAT_EQ(box.scale, c.scale);
+    }
+}
+
+TEST(WindowToCanvas, UndoesTheLetterboxAndTellsBarsApart) {
+    const Letterbox wide = FitCanvas(1080, 960);  // scale 0.75, canvas from x 270 to 810
+    struct Case {
+        float wx, wy;
+        float cx, cy;
+        bool inside;
+    };
+    const Case cases[] = {
+        {270, 0, 0, 0, true},       {540, 480, 360, 640, true}, {809, 959, 718.6667f, 1278.6667f, true},
+        {810, 480, 720, 640, false}, {100, 480, -226.6667f, 640, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.wx << "," << c.wy);
+        const CanvasPoint p = WindowToCanvas(wide, c.wx, c.wy);
+        EXPECT_NEAR(p.x, c.cx, 1e-3);
+        EXPECT_NEAR(p.y, c.cy, 1e-3);
+        EXPECT_EQ(p.inside, c.inside);
+    }
+    EXPECT_FALSE(WindowToCanvas(FitCanvas(0, 0), 10, 10).inside);
+}
+
+/// A play screen: a button, the two zones below a top row, and the router over a window.
+class RouterScene : public ::testing::Test {
+protected:
+    void SetUp() override {
+        engine.RegisterScene("play", [this](Engine& e) {
+            Button& b = e.CreateObject("PauseButton").Add<Button>();
+            b.rect = {100, 100, 200, 80};
+            b.AddOnClick("OnPauseClicked", [this] { heard.push_back("click"); });
+            e.CreateObject("MoveLeft").Add<HitArea>(0.0f, 0.1f, 0.5f, 1.0f);
+            e.CreateObject("MoveRight").Add<HitArea>(0.5f, 0.1f, 1.0f, 1.0f);
+        });
+        engine.Launch();
+        TouchInput& touch = engine.Touch();
+        auto note = [this](const char* what) {
+            return [this, what](const Gesture& g) {
+                heard.push_back(std::string(what) + " " + std::to_string(g.finger) + " " +
+                                (g.pickedObject ? g.pickedObject->Name() : std::string("-")));
+            };
+        };
+        touch.touchStart.Add(this, note("start"));
+        touch.touchUp.Add(this, note("up"));
+        router.SetWindowSize(540, 960);
+    }
+
+    std::vector<std::string> Frame() {
+        heard.clear();
+        engine.RunFrame();
+        return heard;
+    }
+    /// The window pixel over a canvas point, through the router's letterbox.
+    static float WinX(const Letterbox& b, float canvasX) { return b.x + canvasX * b.scale; }
+    static float WinY(const Letterbox& b, float canvasY) { return b.y + canvasY * b.scale; }
+
+    Engine engine;
+    InputRouter router{engine};
+    std::vector<std::string> heard;
+};
+
+using Heard = std::vector<std::string>;
+
+TEST_F(RouterScene, APressGoesToTheWidgetUnderItElseToTheZoneThere) {
+    constexpr int kMouse = InputRouter::kPointerFingerBase;
+    struct Case {
+        const char* what;
+        int windowW, windowH;
+        float canvasX, canvasY;  // the press, in canvas pixels (outside 0..720 lies on a bar)
+        Heard down, up;
+    };
+    const std::string finger = std::to_string(kMouse);
+    const Case cases[] = {
+        {"the button", 540, 960, 200, 140, {"click"}, {}},
+        {"the left half", 540, 960, 100, 900, {"start " + finger + " MoveLeft"}, {"up " + finger + " MoveLeft"}},
+        {"the right half", 540, 960, 600, 900, {"start " + finger + " MoveRight"}, {"up " + finger + " MoveRight"}},
+        {"the top row, no zone", 540, 960, 600, 50, {"start " + finger + " -"}, {"up " + finger + " -"}},
+        {"the button, wide window", 1080, 960, 200, 140, {"click"}, {}},
+        {"the right half, wide window", 1080, 960, 600, 900, {"start " + finger + " MoveRight"},
+         {"up " + finger + " MoveRight"}},
+        {"the bar left of the canvas", 1080, 960, -200, 900, {"start " + finger + " MoveLeft"},
+         {"up " + finger + " MoveLeft"}},
+        {"the button, tall window", 540, 1400, 200, 140, {"click"}, {}},
+        {"the left half, tall window", 540, 1400, 300, 1200, {"start " + finger + " MoveLeft"},
+         {"up " + finger + " MoveLeft"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        router.SetWindowSize(c.windowW, c.windowH);
+        const Letterbox& box = router.Box();
+        router.PointerDown(0, WinX(box, c.canvasX), WinY(box, c.canvasY));
+        EXPECT_EQ(Frame(), c.down);
+        router.PointerUp(0);
+        EXPECT_EQ(Frame(), c.up);
+    }
+}
+
+TEST_F(RouterScene, ADragCarriesTheFingerAcrossToTheOtherZone) {
+    engine.Touch().touchDown.Add(this, [this](const Gesture& g) {
+        heard.push_back("down " + (g.pickedObject ? g.pickedObject->Name() : std::string("-")));
+    });
+    const Letterbox& box = router.Box();
+    router.PointerDown(3, WinX(box, 100), WinY(box, 900));
+    Frame();
+    router.PointerMove(3, WinX(box, 650), WinY(box, 900));
+    EXPECT_EQ(Frame(), (Heard{"down MoveRight"}));
+    router.PointerMove(0, WinX(box, 100), WinY(box, 900));  // another pointer, not down: nothing
+    EXPECT_EQ(Frame(), (Heard{"down MoveRight"}));
+    EXPECT_TRUE(router.Hover().inside);
+}
+
+TEST_F(RouterScene, HeldKeysHoldTheirZoneUntilTheLastLetsGo) {
+    const std::string left = std::to_string(InputRouter::kLeftZoneFinger);
+    router.HoldZone(ZoneSide::Left, ZoneHolder::ArrowKey, true);
+    EXPECT_EQ(Frame(), (Heard{"start " + left + " MoveLeft"}));
+    router.HoldZone(ZoneSide::Left, ZoneHolder::LetterKey, true);
+    router.HoldZone(ZoneSide::Left, ZoneHolder::ArrowKey, false);
+    EXPECT_EQ(Frame(), Heard{});
+    router.HoldZone(ZoneSide::Left, ZoneHolder::ArrowKey, false);  // let go twice: still held by the letter
+    EXPECT_EQ(Frame(), Heard{});
+    router.HoldZone(ZoneSide::Left, ZoneHolder::LetterKey, false);
+    EXPECT_EQ(Frame(), (Heard{"up " + left + " MoveLeft"}));
+
+    router.HoldZone(ZoneSide::Right, ZoneHolder::Stick, true);
+    EXPECT_EQ(Frame(), (Heard{"start " + std::to_string(InputRouter::kRightZoneFinger) + " MoveRight"}));
+}
+
+TEST_F(RouterScene, BackAndPauseReachTheGameAndLostFocusLetsEverythingGo) {
+    router.Back();
+    Frame();
+    EXPECT_TRUE(engine.KeyReleased(Key::Back));
+    EXPECT_FALSE(engine.KeyReleased(Key::Pause));
+
+    router.Pause();
+    Frame();
+    EXPECT_TRUE(engine.KeyReleased(Key::Pause));
+
+    const Letterbox& box = router.Box();
+    router.PointerDown(0, WinX(box, 100), WinY(box, 900));
+    router.HoldZone(ZoneSide::Right, ZoneHolder::DPad, true);
+    Frame();
+    router.FocusLost();
+    const Heard lifted = Frame();
+    EXPECT_EQ(lifted.size(), 2u);
+    EXPECT_TRUE(engine.KeyReleased(Key::Pause));
+    EXPECT_EQ(engine.Touch().FingerCount(), 0u);
+    router.HoldZone(ZoneSide::Right, ZoneHolder::DPad, true);  // held afresh after the focus came back
+    EXPECT_EQ(Frame(), (Heard{"start " + std::to_string(InputRouter::kRightZoneFinger) + " MoveRight"}));
+}
+
+TEST_F(RouterScene, AShownInterstitialTakesEveryPressAndCloses) {
+    auto ads = MakeLocalAds(false);
+    UseAds(ads.get());
+    std::unique_ptr<InterstitialAd> ad = Ads().CreateInterstitial("unit");
+    auto show = [&] {
+        ad->LoadAd({});
+        for (int i = 0; i < LocalAds::kLoadFrames; ++i) ads->Pump();
+        ad->Show();
+        ASSERT_TRUE(ads->View().interstitialShowing);
+    };
+    const Letterbox& box = router.Box();
+    show();
+    router.PointerDown(0, WinX(box, 200), WinY(box, 140));  // the button lies under the card
+    EXPECT_EQ(Frame(), Heard{});
+    router.PointerUp(0);
+    const Rect& close = OverlayLayout::kCloseButton;
+    router.PointerDown(0, WinX(box, close.x + close.w / 2), WinY(box, close.y + close.h / 2));
+    EXPECT_EQ(Frame(), Heard{});
+    EXPECT_FALSE(ads->View().interstitialShowing);
+    router.PointerUp(0);
+
+    show();
+    router.Back();
+    Frame();
+    EXPECT_FALSE(ads->View().interstitialShowing);
+    EXPECT_FALSE(engine.KeyReleased(Key::Back));
+    UseAds(nullptr);
+}
+
+}  // namespace

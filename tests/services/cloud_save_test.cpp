@@ -1,0 +1,450 @@
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "content/scenes.h"
+#include "core/game_master.h"
+#include "platform/games_client.h"
+#include "platform/json.h"
+#include "platform/local_games.h"
+#include "platform/settings.h"
+#include "progress/stage_manager.h"
+#include "services/cloud_data.h"
+#include "services/gpg_services.h"
+#include "support/game_fixture.h"
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr const char* kCloudName = "dizodaruzide";
+
+std::vector<std::uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
+
+std::string Record(int stage1, int stage2, int stage3) {
+    return "{\"levelsUnlocked\":" + std::to_string(stage1) + ",\"levels2Unlocked\":" + std::to_string(stage2) +
+           ",\"levels3Unlocked\":" + std::to_string(stage3) + ",\"CoinsTotal\":0}";
+}
+
+/// The open levels of a stage in level order, '1' open and '0' locked: "1111000000000000".
+std::string OpenLevels(const StageManager& stages, int stage) {
+    std::string open;
+    for (const auto& [id, level] : stages.GetStage(stage)->levels) open += level.isLocked ? '0' : '1';
+    return open;
+}
+
+/// The first count levels of a 16-level stage open.
+std::string FirstOpen(int count) { return std::string(count, '1') + std::string(16 - count, '0'); }
+
+/// A real launch with the scripted games service: the launch signs in and loads the cloud copy.
+class CloudSaveTest : public GameFixture {
+protected:
+    StageManager& Stages() { return *hub().stageManager; }
+    GPGServices& Services() { return GPGServices::Instance(); }
+
+    /// What the cloud holds before the launch's load reads it.
+    void SetCloud(const std::vector<std::uint8_t>& data, std::chrono::milliseconds playedTime = 0ms) {
+        games.SetSavedGame(kCloudName, ScriptedSavedGame{data, playedTime, "Saved Game at earlier", std::nullopt});
+    }
+    /// Opens levels locally, in memory, as earlier wins would have.
+    void SetLocal(int stage1, int stage2, int stage3) {
+        Stages().RestoreUnlockedLevelsFromCloud(stage1, 1);
+        Stages().RestoreUnlockedLevelsFromCloud(stage2, 2);
+        Stages().RestoreUnlockedLevelsFromCloud(stage3, 3);
+    }
+    /// Runs frames until the service has no answer due.
+    void Settle() { engine->RunUntil([&] { return games.PendingCount() == 0; }, 30); }
+    /// Runs frames until the launch's sign-in and everything it started have been answered.
+    void SettleSignIn() {
+        ASSERT_TRUE(engine->RunUntil([&] { return games.Count("sign in") > 0 && games.PendingCount() == 0; }, 30));
+    }
+    /// Runs frames until the real time since start has reached seconds.
+    void RunUntilTime(double seconds) {
+        engine->RunUntil([&] { return engine->Time().unscaledTime >= seconds; }, 100000);
+    }
+    std::vector<GamesCall> Commits() const {
+        std::vector<GamesCall> commits;
+        for (const GamesCall& call : games.Calls())
+            if (call.op == "commit") commits.push_back(call);
+        return commits;
+    }
+    std::string LastCommittedData() const {
+        auto commits = Commits();
+        return commits.empty() ? std::string("(none)") : commits.back().args[4];
+    }
+    bool ButtonShown() { return gui().gpgLoginButton->ActiveSelf(); }
+    bool Logged(Log::Level level, const std::string& text) const {
+        for (const Log::Entry& entry : log.Entries())
+            if (entry.level == level && entry.text == text) return true;
+        return false;
+    }
+    int ErrorsStartingWith(const std::string& prefix) const {
+        int count = 0;
+        for (const Log::Entry& entry : log.Entries())
+            if (entry.level == Log::Level::Error && entry.text.rfind(prefix, 0) == 0) ++count;
+        return count;
+    }
+};
+
+TEST(CloudDataTest, IsWrittenCompactInFieldOrderAndReadBack) {
+    GPGServices::CLOUDDATA data{5, 0, 0, 0};
+    EXPECT_EQ(CloudDataToJson(data), R"({"levelsUnlocked":5,"levels2Unlocked":0,"levels3Unlocked":0,"CoinsTotal":0})");
+    GPGServices::CLOUDDATA top{16, 16, 16, 2147483647};
+    auto back = CloudDataFromBytes(Bytes(CloudDataToJson(top)));
+    ASSERT_TRUE(back.has_value());
+    EXPECT_EQ(*back, top);
+}
+
+TEST(CloudDataTest, ReadsMembersByNameKeepingMissingOnesAtZero) {
+    auto data = CloudDataFromBytes(Bytes(R"( {"CoinsTotal":7, "levels3Unlocked":2, "other":[1,"x"], "levelsUnlocked":9} )"));
+    ASSERT_TRUE(data.has_value());
+    EXPECT_EQ(*data, (GPGServices::CLOUDDATA{9, 0, 2, 7}));
+}
+
+TEST_F(CloudSaveTest, FirstSignInWithoutSavedGameWritesTheLocalCounts) {
+    Launch();
+    SettleSignIn();
+    EXPECT_EQ(games.Ops(), (std::vector<std::string>{"initialize", "debug logging", "activate", "sign in", "open",
+                                                      "read", "commit"}));
+    const GamesCall& open = games.Calls()[4];
+    EXPECT_EQ(open.args, (std::vector<std::string>{kCloudName, "CacheOrNetwork", "LongestPlaytime"}));
+    EXPECT_EQ(LastCommittedData(), R"({"levelsUnlocked":1,"levels2Unlocked":0,"levels3Unlocked":0,"CoinsTotal":0})");
+    const ScriptedSavedGame* stored = games.SavedGame(kCloudName);
+    ASSERT_NE(stored, nullptr);
+    EXPECT_EQ(std::string(stored->data.begin(), stored->data.end()), Record(1, 0, 0));
+    EXPECT_EQ(stored->description.rfind("Saved Game at ", 0), 0u) << stored->description;
+    EXPECT_TRUE(Logged(Log::Level::Info, "SaveGameLoaded, success=Success"));
+    EXPECT_TRUE(Logged(Log::Level::Info, "Game " + stored->description + " written"));
+}
+
+struct MergeCase {
+    const char* name;
+    std::string cloud;
+    int local[3];
+    int expected[3];
+};
+
+class CloudMergeTest : public CloudSaveTest, public ::testing::WithParamInterface<MergeCase> {};
+
+TEST_P(CloudMergeTest, OpensOnlyWhatTheCloudHasMoreOfAndWritesNothing) {
+    const MergeCase& c = GetParam();
+    SetCloud(Bytes(c.cloud));
+    Launch();
+    SetLocal(c.local[0], c.local[1], c.local[2]);
+    StageManager::Stage before[3] = {*Stages().GetStage(1), *Stages().GetStage(2), *Stages().GetStage(3)};
+    const char* keys[] = {StageManager::PREF_STAGE1, StageManager::PREF_STAGE2, StageManager::PREF_STAGE3};
+    std::string storedBefore[3];
+    for (int s = 0; s < 3; ++s) storedBefore[s] = settings->GetString(keys[s], "(absent)");
+
+    SettleSignIn();
+
+    for (int s = 0; s < 3; ++s) {
+        EXPECT_EQ(OpenLevels(Stages(), s + 1), FirstOpen(c.expected[s])) << "stage " << s + 1;
+        // Only locks change: stars, attempts and difficulties stay as they were.
+        StageManager::Stage after = *Stages().GetStage(s + 1);
+        for (auto& [id, level] : after.levels) level.isLocked = before[s].levels.at(id).isLocked;
+        EXPECT_EQ(after, before[s]) << "stage " << s + 1;
+        EXPECT_EQ(settings->GetString(keys[s], "(absent)"), storedBefore[s]) << "the merge writes no record";
+    }
+    EXPECT_EQ(games.Count("commit"), 0);
+    EXPECT_EQ(games.Count("read"), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CloudMergeTest,
+    ::testing::Values(MergeCase{"MoreInStageOne", Record(10, 3, 0), {4, 3, 0}, {10, 3, 0}},
+                      MergeCase{"SmallerCloudChangesNothing", Record(2, 1, 0), {4, 3, 0}, {4, 3, 0}},
+                      MergeCase{"CoinsAreIgnored",
+                                R"({"levelsUnlocked":1,"levels2Unlocked":0,"levels3Unlocked":0,"CoinsTotal":500})",
+                                {4, 3, 0},
+                                {4, 3, 0}},
+                      MergeCase{"MembersByNameMissingOnesZero", R"({"CoinsTotal":0,"levels3Unlocked":6,"x":"y"})",
+                                {4, 3, 0},
+                                {4, 3, 6}},
+                      MergeCase{"CountLargerThanAStageOpensTheStage", Record(40, 17, 2), {4, 3, 0}, {16, 16, 2}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CloudSaveTest, EveryWriteStoresZeroCoins) {
+    SetCloud(Bytes(R"({"levelsUnlocked":3,"levels2Unlocked":0,"levels3Unlocked":0,"CoinsTotal":500})"));
+    Launch();
+    SettleSignIn();
+    EXPECT_EQ(Services().cloudData.CoinsTotal, 500);  // read as it was
+    Services().SaveToCloud();
+    Settle();
+    EXPECT_EQ(LastCommittedData(), Record(3, 0, 0));
+}
+
+TEST_F(CloudSaveTest, TwoSavesSendTheStoredTotalPlusTheWholeSecondsSinceStart) {
+    SetCloud(Bytes(Record(1, 0, 0)), 100000ms);
+    Launch();
+    SettleSignIn();
+    ASSERT_EQ(games.Count("commit"), 0);
+
+    std::int64_t expected = 100000;
+    for (double at : {2.5, 5.25}) {
+        RunUntilTime(at);
+        Services().SaveToCloud();
+        Settle();
+        const auto wholeSeconds = static_cast<std::int64_t>(std::floor(at));
+        ASSERT_EQ(static_cast<std::int64_t>(std::floor(engine->Time().unscaledTime)), wholeSeconds);
+        expected += wholeSeconds * 1000;  // the stored total already holds the save before
+        ASSERT_FALSE(Commits().empty());
+        EXPECT_EQ(Commits().back().args[1], std::to_string(expected)) << "save at " << at << " s";
+    }
+    EXPECT_EQ(games.Count("commit"), 2);
+    EXPECT_EQ(games.SavedGame(kCloudName)->playedTime, std::chrono::milliseconds(100000 + 2000 + 5000));
+}
+
+TEST_F(CloudSaveTest, SignedOutShowsTheSignInButtonAndCallsNothing) {
+    games.SetAnswer("sign in", false);
+    Launch();
+    SettleSignIn();
+    const std::size_t calls = games.Calls().size();
+    for (void (GPGServices::*request)() : {&GPGServices::SaveToCloud, &GPGServices::LoadFromCloud}) {
+        gui().gpgLoginButton->SetActive(false);
+        (Services().*request)();
+        EXPECT_TRUE(ButtonShown());
+        Frames(3);
+    }
+    EXPECT_EQ(games.Calls().size(), calls);
+}
+
+struct FailureCase {
+    const char* name;
+    const char* op;
+    GamesStatus status;
+    Log::Level level;
+    std::string line;
+    bool showsButton;
+};
+
+class CloudFailureTest : public CloudSaveTest, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(CloudFailureTest, OnlyTheAuthenticationErrorOnOpenShowsTheButton) {
+    const FailureCase& c = GetParam();
+    SetCloud(Bytes(Record(1, 0, 0)));
+    Launch();
+    SettleSignIn();
+    ASSERT_FALSE(ButtonShown());
+    const int reads = games.Count("read");
+
+    games.SetStatus(c.op, c.status);
+    Services().SaveToCloud();
+    Services().LoadFromCloud();
+    Settle();
+    EXPECT_TRUE(Logged(c.level, c.line)) << c.line;
+    EXPECT_EQ(ButtonShown(), c.showsButton);
+    if (std::string(c.op) == "open") {
+        EXPECT_EQ(games.Count("read"), reads);
+        EXPECT_EQ(games.Count("commit"), 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CloudFailureTest,
+    ::testing::Values(
+        FailureCase{"OpenAuthentication", "open", GamesStatus::AuthenticationError, Log::Level::Warning,
+                    "Error opening game: AuthenticationError", true},
+        FailureCase{"OpenTimeout", "open", GamesStatus::TimeoutError, Log::Level::Warning,
+                    "Error opening game: TimeoutError", false},
+        FailureCase{"OpenInternal", "open", GamesStatus::InternalError, Log::Level::Warning,
+                    "Error opening game: InternalError", false},
+        FailureCase{"OpenBadInput", "open", GamesStatus::BadInputError, Log::Level::Warning,
+                    "Error opening game: BadInputError", false},
+        FailureCase{"Read", "read", GamesStatus::AuthenticationError, Log::Level::Info,
+                    "Error reading game: AuthenticationError", false},
+        FailureCase{"Commit", "commit", GamesStatus::TimeoutError, Log::Level::Info, "Error saving game: TimeoutError",
+                    false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CloudSaveTest, WithoutACoverTextureLogsNoImageAndStillWrites) {
+    Launch();
+    hub().CloudSaveImage = nullptr;
+    SettleSignIn();
+    EXPECT_TRUE(Logged(Log::Level::Info, "No image avail"));
+    ASSERT_EQ(Commits().size(), 1u);
+    EXPECT_EQ(Commits()[0].args[3], "no cover");
+    EXPECT_EQ(games.SavedGame(kCloudName)->data, Bytes(Record(1, 0, 0)));
+}
+
+TEST_F(CloudSaveTest, ACoverTextureGoesAsPng) {
+    Launch();
+    auto cover = std::make_shared<Texture>();
+    cover->name = "cover";
+    cover->width = cover->height = 2;
+    cover->rgba.assign(16, 200);
+    hub().CloudSaveImage = cover;
+    SettleSignIn();
+    EXPECT_FALSE(Logged(Log::Level::Info, "No image avail"));
+    const ScriptedSavedGame* stored = games.SavedGame(kCloudName);
+    ASSERT_TRUE(stored && stored->coverPng);
+    ASSERT_GE(stored->coverPng->size(), 8u);
+    EXPECT_EQ(std::string(stored->coverPng->begin(), stored->coverPng->begin() + 4), "\x89PNG");
+}
+
+/// A won level while another request is pending: each open keeps the mode of its own request.
+struct RaceCase {
+    const char* name;
+    bool saveFirst;
+    int stage1Open;  // the read serves what the cloud holds when it is answered
+};
+
+class CloudRaceTest : public CloudSaveTest, public ::testing::WithParamInterface<RaceCase> {};
+
+TEST_P(CloudRaceTest, EachOpenKeepsTheModeOfItsRequest) {
+    const RaceCase& c = GetParam();
+    Launch();
+    SettleSignIn();  // the first sign-in leaves the local counts in the cloud
+    SetCloud(Bytes(Record(10, 3, 0)));  // another device has come further since
+    SetLocal(4, 3, 0);
+    const int reads = games.Count("read"), commits = games.Count("commit");
+
+    games.HoldCompletions(true);
+    if (c.saveFirst) {
+        Services().SaveToCloud();
+        Services().LoadFromCloud();
+    } else {
+        Services().LoadFromCloud();
+        Services().SaveToCloud();
+    }
+    for (int round = 0; round < 5 && games.PendingCount() > 0; ++round) games.RunHeld();
+    games.HoldCompletions(false);
+
+    EXPECT_EQ(games.Count("read") - reads, 1) << "the load read the cloud copy";
+    EXPECT_EQ(games.Count("commit") - commits, 1) << "the save wrote";
+    EXPECT_EQ(LastCommittedData(), Record(4, 3, 0)) << "the counts of the moment the save's open completed";
+    EXPECT_EQ(OpenLevels(Stages(), 1), FirstOpen(c.stage1Open));
+
+    Services().SaveToCloud();  // the next won level carries the merged progress back
+    Settle();
+    EXPECT_EQ(LastCommittedData(), Record(c.stage1Open, 3, 0));
+}
+
+INSTANTIATE_TEST_SUITE_P(Orders, CloudRaceTest,
+                         ::testing::Values(RaceCase{"LoadPendingWhenASaveIsRequested", false, 10},
+                                           RaceCase{"SavePendingWhenALoadIsRequested", true, 4}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct CorruptCase {
+    const char* name;
+    std::string bytes;
+};
+
+class CorruptCloudTest : public CloudSaveTest, public ::testing::WithParamInterface<CorruptCase> {};
+
+TEST_P(CorruptCloudTest, EndsTheLoadWithAnErrorAndChangesNothing) {
+    SetCloud(Bytes(GetParam().bytes));
+    Launch();
+    SetLocal(4, 3, 0);
+    const GPGServices::CLOUDDATA held = Services().cloudData;
+    SettleSignIn();
+    EXPECT_TRUE(Logged(Log::Level::Info, "SaveGameLoaded, success=Success"));
+    EXPECT_EQ(ErrorsStartingWith("Cloud data not loaded: "), 1);
+    EXPECT_EQ(Services().cloudData, held);
+    EXPECT_EQ(OpenLevels(Stages(), 1), FirstOpen(4));
+    EXPECT_EQ(OpenLevels(Stages(), 2), FirstOpen(3));
+    EXPECT_EQ(OpenLevels(Stages(), 3), FirstOpen(0));
+    EXPECT_EQ(games.Count("commit"), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CorruptCloudTest,
+    ::testing::Values(CorruptCase{"NotUtf8", "\xff\xfe{\"levelsUnlocked\":10}"},
+                      CorruptCase{"TruncatedSequenceInAString", "{\"levelsUnlocked\":10,\"n\":\"\xc3\"}"},
+                      CorruptCase{"OverlongSlash", "{\"levelsUnlocked\":10,\"n\":\"\xc0\xaf\"}"},
+                      CorruptCase{"Surrogate", "{\"levelsUnlocked\":10,\"n\":\"\xed\xa0\x80\"}"},
+                      CorruptCase{"NotJson", "levelsUnlocked=10"},
+                      CorruptCase{"Truncated", "{\"levelsUnlocked\":10"},
+                      CorruptCase{"TrailingNul", std::string("{\"levelsUnlocked\":10}\0", 22)},
+                      CorruptCase{"NotAnObject", "[10,3,0]"},
+                      CorruptCase{"Text", R"({"levelsUnlocked":"10"})"},
+                      CorruptCase{"Fraction", R"({"levelsUnlocked":10.5})"},
+                      CorruptCase{"Boolean", R"({"levelsUnlocked":true})"},
+                      CorruptCase{"Null", R"({"levels2Unlocked":null})"},
+                      CorruptCase{"CoinsOfWrongType", R"({"levelsUnlocked":10,"CoinsTotal":"many"})"},
+                      CorruptCase{"Negative", R"({"levelsUnlocked":10,"levels2Unlocked":-1})"},
+                      CorruptCase{"JustOverInt32", R"({"levelsUnlocked":2147483648})"},
+                      CorruptCase{"Huge", R"({"levelsUnlocked":99999999999999999999999})"},
+                      CorruptCase{"HugeNegative", R"({"levels3Unlocked":-9223372036854775808})"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+/// A fresh folder under the system's temp folder, removed with everything in it.
+class TempFolder {
+public:
+    TempFolder() {
+        std::string pattern = (fs::temp_directory_path() / "skyrocket-cloud-XXXXXX").string();
+        if (mkdtemp(pattern.data())) path_ = pattern;
+    }
+    ~TempFolder() {
+        std::error_code ec;
+        fs::remove_all(path_, ec);
+    }
+    const fs::path& Path() const { return path_; }
+
+private:
+    fs::path path_;
+};
+
+/// One run of the game on a data folder with the embedded local games service on a games folder.
+class LocalRun {
+public:
+    LocalRun(const fs::path& dataDir, const fs::path& gamesDir)
+        : settings_(OpenSettings(dataDir)), games_(OpenLocalGames(gamesDir, true)) {
+        UseSettings(settings_.get());
+        UseGames(games_.get());
+        engine_ = std::make_unique<Engine>();
+        engine_->AddInputPump([this] { games_->Pump(); });
+        RegisterScenes(*engine_);
+        engine_->Launch();
+    }
+    ~LocalRun() {
+        engine_.reset();
+        UseGames(nullptr);
+        UseSettings(nullptr);
+    }
+    void Frames(int count) {
+        for (int i = 0; i < count; ++i) engine_->RunFrame();
+    }
+    StageManager& Stages() { return *GameMaster::Instance()->stageManager; }
+
+private:
+    std::unique_ptr<SettingsStore> settings_;
+    std::unique_ptr<LocalGames> games_;
+    std::unique_ptr<Engine> engine_;
+};
+
+TEST(SharedGamesFolderTest, ASecondDataFolderReceivesTheFirstOnesOpenLevelsAtSignIn) {
+    TempFolder first, second, account;
+    ASSERT_FALSE(first.Path().empty() || second.Path().empty() || account.Path().empty());
+    Log::Capture log;
+    {
+        LocalRun run(first.Path(), account.Path());
+        run.Frames(10);  // signed in; the empty saved game now holds this device's counts
+        run.Stages().RestoreUnlockedLevelsFromCloud(7, 1);
+        run.Stages().RestoreUnlockedLevelsFromCloud(2, 2);
+        GPGServices::Instance().SaveToCloud();
+        run.Frames(5);
+    }
+    std::optional<Json> dump = ParseJson(DumpLocalGames(account.Path()));
+    ASSERT_TRUE(dump.has_value());
+    EXPECT_EQ((*dump)["savedGames"][kCloudName]["data"], Record(7, 2, 0)) << dump->dump();
+    {
+        LocalRun run(second.Path(), account.Path());
+        run.Frames(1);
+        EXPECT_EQ(run.Stages().GetLevelsUnlocked(1), 1);
+        run.Frames(10);
+        EXPECT_EQ(run.Stages().GetLevelsUnlocked(1), 7);
+        EXPECT_EQ(run.Stages().GetLevelsUnlocked(2), 2);
+        EXPECT_EQ(run.Stages().GetLevelsUnlocked(3), 0);
+    }
+    EXPECT_TRUE(log.Contains("SaveGameLoaded, success=Success"));
+}
+
+}  // namespace

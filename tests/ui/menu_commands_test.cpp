@@ -1,0 +1,237 @@
+#include <gtest/gtest.h>
+
+#include "build_settings.h"
+#include "core/game_constants.h"
+#include "platform/widgets.h"
+#include "progress/stage_manager.h"
+#include "support/game_fixture.h"
+#include "ui/toggle_sprite.h"
+
+namespace {
+
+using GameState = GameMaster::GameState;
+using RocketState = GameMaster::RocketState;
+using GameMode = GameMaster::GameMode;
+
+class MenuCommandsTest : public GameFixture {
+protected:
+    void SetUp() override {
+        GameFixture::SetUp();
+        Launch();
+    }
+    StageManager& stages() { return *hub().stageManager; }
+    void Click(std::string_view name) {
+        ASSERT_TRUE(engine->Widgets().QueueClick(name)) << name;
+        engine->RunFrame();
+    }
+    void Back() {
+        engine->ReleaseKey(Key::Back);
+        engine->RunFrame();
+    }
+    void OpenStageOneLevels(int count) {
+        stages().RestoreUnlockedLevelsFromCloud(count, 1);
+    }
+    const std::string& ListValue(SceneObject* list) { return list->Get<PopupList>()->Value(); }
+};
+
+TEST_F(MenuCommandsTest, MarathonNeedsFifteenOpenLevelsOfStageOne) {
+    OpenStageOneLevels(14);
+    Click("OnPlayMarathonClick");
+    EXPECT_TRUE(IsPanelShown(gui().InfoPanel));
+    EXPECT_TRUE(IsPanelShown(gui().MainPanel));
+    EXPECT_EQ(hub().GAMEMODE, GameMode::LEVELS);
+    Click("OnOKInfoPanelClicked");
+    EXPECT_FALSE(IsPanelShown(gui().InfoPanel));
+
+    OpenStageOneLevels(15);
+    Click("OnPlayMarathonClick");
+    EXPECT_TRUE(IsPanelShown(gui().MarathonStagePanel));
+    EXPECT_EQ(hub().GAMEMODE, GameMode::MARATHON);
+}
+
+TEST_F(MenuCommandsTest, StagesTwoAndThreeNeedNormal) {
+    struct Case {
+        StageManager::Difficulty difficulty;
+        const char* command;
+        bool starts;
+    } cases[] = {
+        {StageManager::Difficulty::EASY, "OnStage1MarathonClicked", true},
+        {StageManager::Difficulty::EASY, "OnStage2MarathonClicked", false},
+        {StageManager::Difficulty::EASY, "OnStage3MarathonClicked", false},
+        {StageManager::Difficulty::NORMAL, "OnStage2MarathonClicked", true},
+        {StageManager::Difficulty::NORMAL, "OnStage3MarathonClicked", true},
+    };
+    OpenStageOneLevels(16);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        hub().SetGameState(GameState::MAIN);
+        gui().HidePanel(gui().InfoMarathonPanel);
+        Click("OnPlayMarathonClick");
+        stages().gameDifficulty = c.difficulty;
+        stages().CurrentMarathonStage = 7;
+        Click(c.command);
+        EXPECT_EQ(hub().gameState() == GameState::STARTGAME, c.starts);
+        EXPECT_EQ(IsPanelShown(gui().InfoMarathonPanel), !c.starts);
+        EXPECT_EQ(stages().CurrentMarathonStage != 7, c.starts);
+        EXPECT_EQ(hub().GAMEMODE, GameMode::MARATHON);
+    }
+}
+
+TEST_F(MenuCommandsTest, EitherDifficultyListStoresAndShowsTheChoiceOnBoth) {
+    struct Case {
+        const char* list;
+        const char* value;
+        StageManager::Difficulty difficulty;
+    } cases[] = {
+        {"DifficultyPopup", "NORMAL", StageManager::Difficulty::NORMAL},
+        {"DifficultyPopupHelp", "EASY", StageManager::Difficulty::EASY},
+        {"DifficultyPopupHelp", "NORMAL", StageManager::Difficulty::NORMAL},
+        {"DifficultyPopup", "EASY", StageManager::Difficulty::EASY},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.list) + " " + c.value);
+        gui().HideAllAndShow(std::string(c.list) == "DifficultyPopup" ? gui().SettingsPanel : gui().HelpPanel);
+        ASSERT_TRUE(engine->Widgets().QueueChoice(c.list, c.value));
+        engine->RunFrame();
+        EXPECT_EQ(settings->GetString(GameConstants::PREF_DIFFICULTY, ""), c.value);
+        EXPECT_EQ(stages().gameDifficulty, c.difficulty);
+        EXPECT_EQ(ListValue(gui().DifficultyPopup), c.value);
+        EXPECT_EQ(ListValue(gui().DifficultyPopupHelp), c.value);
+    }
+}
+
+TEST_F(MenuCommandsTest, AnUnknownDifficultyReachesOnlyTheLists) {
+    settings->SetString(GameConstants::PREF_DIFFICULTY, "NORMAL");
+    stages().gameDifficulty = StageManager::Difficulty::NORMAL;
+    gui().SetGameDifficulty("HARD");
+    EXPECT_EQ(settings->GetString(GameConstants::PREF_DIFFICULTY, ""), "NORMAL");
+    EXPECT_EQ(stages().gameDifficulty, StageManager::Difficulty::NORMAL);
+    EXPECT_EQ(ListValue(gui().DifficultyPopup), "HARD");
+    EXPECT_EQ(ListValue(gui().DifficultyPopupHelp), "HARD");
+}
+
+TEST_F(MenuCommandsTest, MusicSwitchStoresAndStartsOrStopsTheMenuLoop) {
+    gui().HideAllAndShow(gui().SettingsPanel);
+    Click("MusicToggle");
+    EXPECT_EQ(settings->GetInt(GameConstants::PREF_MUSIC, -1), 0);
+    EXPECT_FALSE(gui().mainLoop->IsPlaying());
+    audio().ClearCalls();
+    Click("MusicToggle");
+    EXPECT_EQ(settings->GetInt(GameConstants::PREF_MUSIC, -1), 1);
+    EXPECT_TRUE(gui().mainLoop->IsPlaying());
+    ASSERT_FALSE(audio().Calls().empty());
+    EXPECT_EQ(audio().Calls().back(), (AudioCall{"mainLoop", "menu loop", true}));
+}
+
+TEST_F(MenuCommandsTest, SoundSwitchStoresAndStartsNothing) {
+    gui().HideAllAndShow(gui().SettingsPanel);
+    audio().ClearCalls();
+    Click("AudioToggle");
+    EXPECT_EQ(settings->GetInt(GameConstants::PREF_AUDIO, -1), 0);
+    Click("AudioToggle");
+    EXPECT_EQ(settings->GetInt(GameConstants::PREF_AUDIO, -1), 1);
+    EXPECT_TRUE(audio().Calls().empty());
+}
+
+TEST_F(MenuCommandsTest, BackFromSettingsShowsTheMenuWithoutALoad) {
+    Click("OnSettingsPanelClicked");
+    auto loads = engine->SceneLoads();
+    Click("OnBackFromSettings");
+    engine->RunFrame();
+    EXPECT_TRUE(IsPanelShown(gui().MainPanel));
+    EXPECT_EQ(engine->SceneLoads(), loads);
+    EXPECT_TRUE(gui().mainLoop->IsPlaying());
+}
+
+TEST_F(MenuCommandsTest, BackButtonActsOnTheFlightTheGridAndTheMainMenuOnly) {
+    // Settings, help, won, marathon stage choice: nothing.
+    for (SceneObject* panel : {gui().SettingsPanel, gui().HelpPanel, gui().WONPanel, gui().MarathonStagePanel}) {
+        gui().HideAllAndShow(panel);
+        Back();
+        EXPECT_TRUE(IsPanelShown(panel)) << panel->Name();
+        EXPECT_FALSE(engine->QuitRequested());
+    }
+    // The level grid: the help screen, and game time runs again.
+    gui().ShowLevels();
+    engine->SetTimeScale(0);
+    Back();
+    EXPECT_TRUE(IsPanelShown(gui().HelpPanel));
+    EXPECT_EQ(engine->Time().timeScale, 1);
+    // A flight: pauses.
+    gui().ShowHUDPanel();
+    Back();
+    EXPECT_TRUE(IsPanelShown(gui().PausePanel));
+    EXPECT_EQ(engine->Time().timeScale, 0);
+    // The pause screen: nothing more.
+    Back();
+    EXPECT_TRUE(IsPanelShown(gui().PausePanel));
+    // The main menu: quits.
+    gui().HideAllAndShow(gui().MainPanel);
+    Back();
+    EXPECT_TRUE(engine->QuitRequested());
+}
+
+TEST_F(MenuCommandsTest, PauseAndResume) {
+    hub().SetRocketState(RocketState::FLYING);
+    gui().ShowHUDPanel();
+    Click("OnPauseClicked");
+    EXPECT_EQ(engine->Time().timeScale, 0);
+    EXPECT_TRUE(IsPanelShown(gui().PausePanel));
+    EXPECT_TRUE(gui().ingameLoop->IsPlaying());  // nothing is stopped
+    ads.ClearCalls();
+    Click("OnResumeClicked");
+    EXPECT_EQ(engine->Time().timeScale, 1);
+    EXPECT_TRUE(IsPanelShown(gui().HUDPanel));
+    EXPECT_EQ(ads.Count("hide banner"), 1);
+
+    // Paused within the second after a crash: the retry screen at once.
+    hub().SetRocketState(RocketState::PAUSE);
+    Click("OnPauseClicked");
+    Click("OnResumeClicked");
+    EXPECT_TRUE(IsPanelShown(gui().RetryPanel));
+}
+
+TEST_F(MenuCommandsTest, MainMenuFromPauseLeavesTimeRunning) {
+    gui().ShowHUDPanel();
+    Click("OnPauseClicked");
+    EXPECT_FALSE(engine->Widgets().QueueClick("WonMenuButton"));  // not shown
+    Click("PauseMenuButton");
+    EXPECT_EQ(engine->Time().timeScale, 1);
+    EXPECT_EQ(hub().gameState(), GameState::MAIN);
+    EXPECT_TRUE(IsPanelShown(gui().MainPanel));
+}
+
+TEST_F(MenuCommandsTest, RateUsOpensTheStoreLink) {
+    Click("OnRateUsClicked");
+    ASSERT_EQ(engine->OpenedLinks().size(), 1u);
+    EXPECT_EQ(engine->OpenedLinks()[0], std::string("market://details?id=") + BuildSettings::kStorePackageId);
+}
+
+TEST_F(MenuCommandsTest, GamesServiceScreensOpenOnlyWhenSignedIn) {
+    games.SetSignedIn(false);
+    Click("OnShowLBClicked");
+    Click("OnShowAchievementsClicked");
+    EXPECT_EQ(games.Count("show leaderboards") + games.Count("show achievements"), 0);
+    games.SetSignedIn(true);
+    Click("OnShowLBClicked");
+    Click("OnShowAchievementsClicked");
+    EXPECT_EQ(games.Count("show leaderboards"), 1);
+    EXPECT_EQ(games.Count("show achievements"), 1);
+}
+
+TEST_F(MenuCommandsTest, ToggleSpriteFlipsBetweenItsTwoPictures) {
+    SceneObject& o = engine->CreateObject("icon");
+    Sprite& sprite = o.Add<Sprite>();
+    ToggleSprite& toggle = o.Add<ToggleSprite>();
+    toggle.sprite = &sprite;
+    toggle.spriteName_On = "on";
+    toggle.spriteName_Off = "off";
+    toggle.OnClick();
+    EXPECT_EQ(sprite.spriteName, "on");
+    EXPECT_TRUE(toggle.isOn);
+    toggle.OnClick();
+    EXPECT_EQ(sprite.spriteName, "off");
+    EXPECT_FALSE(toggle.isOn);
+}
+
+}  // namespace
