@@ -46,10 +46,10 @@ void Behaviour::SetEnabled(bool enabled) {
     enabled_ = enabled;
     if (!created_ || !Object().ActiveInHierarchy() || Object().Destroyed()) return;
     if (enabled && !notifiedEnabled_) {
-        notifiedEnabled_ = true;
+        GetEngine().MarkEnabled(this, true);
         OnEnabled();
     } else if (!enabled && notifiedEnabled_) {
-        notifiedEnabled_ = false;
+        GetEngine().MarkEnabled(this, false);
         OnDisabled();
     }
 }
@@ -186,7 +186,7 @@ void SceneObject::Attach(std::unique_ptr<Component> component) {
         behaviour->created_ = true;
         behaviour->OnCreated();
         if (behaviour->enabled_ && !behaviour->notifiedEnabled_ && activeInHierarchy_) {
-            behaviour->notifiedEnabled_ = true;
+            engine_.MarkEnabled(behaviour, true);
             behaviour->OnEnabled();
         }
     } else if (!c->activeNotified_) {
@@ -227,7 +227,7 @@ void SceneObject::NotifyBecameActive() {
                 b->OnCreated();
             }
             if (b->enabled_ && !b->notifiedEnabled_ && activeInHierarchy_) {
-                b->notifiedEnabled_ = true;
+                engine_.MarkEnabled(b, true);
                 b->OnEnabled();
             }
         } else if (!c->activeNotified_) {
@@ -244,7 +244,7 @@ void SceneObject::NotifyBecameInactive() {
         if (auto* b = dynamic_cast<Behaviour*>(c)) {
             b->StopAllRoutines();
             if (b->notifiedEnabled_) {
-                b->notifiedEnabled_ = false;
+                engine_.MarkEnabled(b, false);
                 b->OnDisabled();
             }
         } else if (c->activeNotified_) {
@@ -319,6 +319,7 @@ Engine::~Engine() {
             if (auto* b = dynamic_cast<Behaviour*>(c.get()); b && b->created_) b->OnDestroyed();
     objects_.clear();
     behaviours_.clear();
+    enabled_.clear();
     tweens_.reset();
     physics_.reset();
     gCurrent = previous_;
@@ -411,14 +412,27 @@ void Engine::OpenLink(const std::string& url) {
     if (backend_) backend_->OpenLink(url);
 }
 
-void Engine::RegisterBehaviour(Behaviour* b) { behaviours_.push_back(b); }
+void Engine::RegisterBehaviour(Behaviour* b) {
+    b->order_ = ++behavioursMade_;
+    behaviours_.push_back(b);
+}
 
-std::vector<Behaviour*> Engine::LiveBehaviours() const {
-    std::vector<Behaviour*> live;
-    live.reserve(behaviours_.size());
-    for (Behaviour* b : behaviours_)
-        if (b->notifiedEnabled_ && !b->Object().destroyed_) live.push_back(b);
-    return live;
+void Engine::MarkEnabled(Behaviour* b, bool enabled) {
+    if (b->notifiedEnabled_ == enabled) return;
+    b->notifiedEnabled_ = enabled;
+    auto byOrder = [](const Behaviour* x, const Behaviour* y) { return x->order_ < y->order_; };
+    auto at = std::lower_bound(enabled_.begin(), enabled_.end(), b, byOrder);
+    if (enabled) {
+        enabled_.insert(at, b);
+        if (!b->started_) startPending_ = true;
+    } else if (at != enabled_.end() && *at == b) {
+        enabled_.erase(at);
+    }
+}
+
+const std::vector<Behaviour*>& Engine::LiveBehaviours(std::vector<Behaviour*>& buffer) const {
+    buffer.assign(enabled_.begin(), enabled_.end());
+    return buffer;
 }
 
 void Engine::BuildScene(std::size_t position) {
@@ -480,6 +494,8 @@ void Engine::RemoveDestroyed() {
 
 void Engine::StartPending() {
     // Behaviours enabled while others start (a level switched on) start in the same stage.
+    if (!startPending_) return;
+    startPending_ = false;
     for (std::size_t i = 0; i < behaviours_.size(); ++i) {
         Behaviour* b = behaviours_[i];
         if (!b->started_ && b->notifiedEnabled_ && !b->Object().destroyed_) {
@@ -501,7 +517,7 @@ void Engine::FixedSteps() {
         fixedAccumulator_ -= clock_.fixedDeltaTime;
         ++steps;
         clock_.deltaTime = clock_.fixedDeltaTime;
-        for (Behaviour* b : LiveBehaviours())
+        for (Behaviour* b : LiveBehaviours(fixedBuffer_))
             if (b->notifiedEnabled_ && !b->Object().destroyed_) b->OnFixedStep();
         physics_->Step(clock_.fixedDeltaTime);
     }
@@ -511,8 +527,8 @@ void Engine::FixedSteps() {
 void Engine::ResumeRoutines() {
     const std::uint64_t frame = clock_.frameCount;
     const double now = clock_.time;
-    for (Behaviour* b : LiveBehaviours()) {
-        if (b->routines_.empty()) continue;
+    for (Behaviour* b : LiveBehaviours(routineBuffer_)) {
+        if (b->routines_.empty() || !b->notifiedEnabled_) continue;
         b->resuming_ = true;
         for (std::size_t i = 0; i < b->routines_.size(); ++i) {
             auto& entry = *b->routines_[i];
@@ -542,7 +558,7 @@ void Engine::RunFrame(float dt) {
     for (auto& pump : inputPumps_) pump();  // 4
     touch_->Dispatch();
     widgets_->Dispatch();
-    for (Behaviour* b : LiveBehaviours())  // 5
+    for (Behaviour* b : LiveBehaviours(frameBuffer_))  // 5
         if (b->notifiedEnabled_ && !b->Object().destroyed_) b->OnFrame();
     ResumeRoutines();                          // 6
     tweens_->Advance(clock_.deltaTime);        // 7

@@ -111,6 +111,7 @@ private:
     bool created_ = false;
     bool started_ = false;
     bool notifiedEnabled_ = false;  // whether OnEnabled was the last of OnEnabled/OnDisabled sent
+    std::uint64_t order_ = 0;       // creation order, which every stage of the loop keeps
     struct RunningRoutine;
     std::vector<std::shared_ptr<RunningRoutine>> routines_;
     bool resuming_ = false;
@@ -445,7 +446,10 @@ private:
     void ResumeRoutines();
     void RemoveDestroyed();
     void RegisterBehaviour(Behaviour* b);
-    std::vector<Behaviour*> LiveBehaviours() const;
+    /// Records that OnEnabled (true) or OnDisabled (false) was just sent to the behaviour.
+    void MarkEnabled(Behaviour* b, bool enabled);
+    /// A copy of the enabled behaviours, in creation order, in a buffer kept between frames.
+    const std::vector<Behaviour*>& LiveBehaviours(std::vector<Behaviour*>& buffer) const;
 
     std::vector<SceneEntry> scenes_;
     std::string activeScene_;
@@ -455,6 +459,10 @@ private:
 
     std::vector<std::unique_ptr<SceneObject>> objects_;  // creation order
     std::vector<Behaviour*> behaviours_;                 // creation order
+    std::vector<Behaviour*> enabled_;                    // those enabled, creation order
+    std::vector<Behaviour*> fixedBuffer_, frameBuffer_, routineBuffer_;
+    std::uint64_t behavioursMade_ = 0;
+    bool startPending_ = false;  // some enabled behaviour has not started yet
     bool anyDestroyed_ = false;
 
     Clock clock_;
