@@ -243,7 +243,9 @@ void BuildScreens(Engine& engine, SceneObject& root, GUIManager& gui, StageManag
 
 void BuildStartScene(Engine& engine) {
     SceneObject& hub = engine.CreateObject("GameMaster");
-    hub.Add<GameMaster>().AllSkyTextures = Sky::Pictures();
+    GameMaster& master = hub.Add<GameMaster>();
+    master.AllSkyTextures = Sky::Pictures();
+    master.CloudSaveImage = Sky::Pictures().front();  // the saved game's cover: a sky
     StageManager& stages = hub.Add<StageManager>();
     hub.Add<GPGInit>();
     hub.Add<DontDestroyOnLoad>();
