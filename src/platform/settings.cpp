@@ -83,8 +83,9 @@ private:
 // [SECTION] SQLite handles and statements ---------------------------------------------------------
 
 constexpr const char* kFileName = "settings.db";
-// Long enough for another game process to finish its own short write, short enough not to hang.
-constexpr int kBusyTimeoutMs = 1000;
+// Long enough for another game process to finish its own short write (or its first open, which
+// sets the file up) on a machine that is very busy; a write that waits this long is rare.
+constexpr int kBusyTimeoutMs = 5000;
 
 constexpr const char* kCreateTable =
     "CREATE TABLE IF NOT EXISTS prefs("
