@@ -48,7 +48,7 @@ GameApp::GameApp(const GameOptions& options) : options_(options), log_(std::make
     UseSettings(settings_.get());
     games_ = OpenLocalGames(options_.gamesDir, options_.acceptSignIn);
     UseGames(games_.get());
-    ads_ = MakeLocalAds();
+    ads_ = MakeLocalAds(/*closeOnPump=*/options_.headless);  // in a window the player closes the card
     UseAds(ads_.get());
 
     engine_ = std::make_unique<Engine>();

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <ctime>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "content/scenes.h"
@@ -13,9 +14,10 @@
 #include "platform/engine.h"
 #include "platform/games_client.h"
 #include "platform/local_ads.h"
-#include "platform/settings.h"
+#include "platform/log.h"
 #include "platform/sdl/bare_window.h"
 #include "platform/sdl/sdl_backend.h"
+#include "platform/settings.h"
 #include "platform/widgets.h"
 
 namespace {
@@ -53,6 +55,14 @@ struct Services {
     std::unique_ptr<SettingsStore> settings = MakeMemorySettings();
     std::unique_ptr<LocalAds> ads = MakeLocalAds(false);
 };
+
+/// Why the backend did not open: its last error line, for the skip message.
+std::string LastError(const Log::Capture& log) {
+    std::string last = "the backend cannot open a window";
+    for (const Log::Entry& e : log.Entries())
+        if (e.level == Log::Level::Error) last = e.text;
+    return last;
+}
 
 /// The engine and its window, in the order the game makes them.
 struct WindowedGame {
@@ -98,42 +108,57 @@ void BM_LaunchToMenu(benchmark::State& state) {
         return;
     }
     Services services;
+    Log::Capture log;
+    int retries = 0;
     for (auto _ : state) {
-        const auto start = Clock::now();
-        WindowedGame game(SdlBackendOptions{});
-        if (!game.backend) {
-            state.SkipWithError("the backend cannot open a window");
+        // SDL's X11 driver now and then fails to start again after a quit and SDL falls back on its
+        // offscreen one, which the backend refuses; such a start is tried again and not counted.
+        std::unique_ptr<WindowedGame> game;
+        auto start = Clock::now();
+        for (int attempt = 0; attempt < 3 && !(game && game->backend); ++attempt) {
+            game.reset();
+            if (attempt > 0) ++retries;
+            start = Clock::now();
+            game = std::make_unique<WindowedGame>(SdlBackendOptions{});
+        }
+        if (!game->backend) {
+            state.SkipWithError(LastError(log).c_str());
             return;
         }
-        game.engine->Launch();
+        Engine& engine = *game->engine;
+        engine.Launch();
         // A frame draws and presents at its end, so the first frame after which the menu is shown
         // is the one that showed it.
         int frames = 0;
-        do game.engine->RunFrame();
-        while (!game.engine->Widgets().IsShown("MainPanel") && ++frames < 10);
+        do engine.RunFrame();
+        while (!engine.Widgets().IsShown("MainPanel") && ++frames < 10);
         state.SetIterationTime(Seconds(start));
-        if (!game.engine->Widgets().IsShown("MainPanel")) {
+        if (!engine.Widgets().IsShown("MainPanel")) {
             state.SkipWithError("the main menu did not show");
             return;
         }
     }
+    state.counters["retries"] = retries;
 }
 BENCHMARK(BM_LaunchToMenu)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
-/// One windowed frame, drawn and presented without waiting for vsync: on the main menu (0) or in
-/// the first level's flight and what follows it (1). Reports the 99th percentile of the game
-/// thread's CPU time a frame as p99_cpu_ms, and of the wall time as p99_ms.
+/// One windowed frame, drawn and presented without waiting for vsync: on the main menu (first
+/// argument 0) or in the first level's flight and what follows it (1), with the GL renderer
+/// (second argument 0) or SDL's software one (1). Reports the 99th percentile of the game thread's
+/// CPU time a frame as p99_cpu_ms, and of the wall time as p99_ms.
 void BM_WindowFrame(benchmark::State& state) {
     if (!ChooseVideoDriver()) {
         state.SkipWithError("no video driver works here");
         return;
     }
     Services services;
+    Log::Capture log;
     SdlBackendOptions options;
     options.vsync = false;
+    options.software = state.range(1) == 1;
     WindowedGame game(options);
     if (!game.backend) {
-        state.SkipWithError("the backend cannot open a window");
+        state.SkipWithError(LastError(log).c_str());
         return;
     }
     Engine& engine = *game.engine;
@@ -159,6 +184,6 @@ void BM_WindowFrame(benchmark::State& state) {
     state.counters["p99_cpu_ms"] = P99Ms(cpu);
     state.counters["p99_ms"] = P99Ms(wall);
 }
-BENCHMARK(BM_WindowFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WindowFrame)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMicrosecond);
 
 }  // namespace

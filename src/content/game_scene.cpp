@@ -261,9 +261,10 @@ void BuildGameScene(Engine& engine) {
 
     // The two touch zones: the left and right halves of the screen.
     SceneObject& moveLeft = engine.CreateObject("MoveLeft");
-    moveLeft.Add<HitArea>(0.0f, 0.0f, 0.5f, 1.0f);
+    // The zones leave the top row to the pause button.
+    moveLeft.Add<HitArea>(0.0f, 0.12f, 0.5f, 1.0f);
     SceneObject& moveRight = engine.CreateObject("MoveRight");
-    moveRight.Add<HitArea>(0.5f, 0.0f, 1.0f, 1.0f);
+    moveRight.Add<HitArea>(0.5f, 0.12f, 1.0f, 1.0f);
 
     SceneObject& rocket = BuildRocket(engine, spawn, moveLeft, moveRight);
 

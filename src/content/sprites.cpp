@@ -13,21 +13,33 @@ constexpr float kPi = 3.14159265f;
 struct Vec {
     float x, y;
 };
-Vec operator-(Vec a, Vec b) { return {a.x - b.x, a.y - b.y}; }
-float Dot(Vec a, Vec b) { return a.x * b.x + a.y * b.y; }
-float Length(Vec v) { return std::sqrt(Dot(v, v)); }
+Vec operator-(Vec a, Vec b) {
+    return {a.x - b.x, a.y - b.y};
+}
+float Dot(Vec a, Vec b) {
+    return a.x * b.x + a.y * b.y;
+}
+float Length(Vec v) {
+    return std::sqrt(Dot(v, v));
+}
 
 Color Mix(Color a, Color b, float t) {
     t = std::clamp(t, 0.0f, 1.0f);
     return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t};
 }
 
-Color Shade(Color c, float k) { return {c.r * k, c.g * k, c.b * k, c.a}; }
+Color Shade(Color c, float k) {
+    return {c.r * k, c.g * k, c.b * k, c.a};
+}
 
 /// How much of a pixel a shape covers, from the signed distance (pixels) of its centre to the edge.
-float Cover(float distance) { return std::clamp(0.5f - distance, 0.0f, 1.0f); }
+float Cover(float distance) {
+    return std::clamp(0.5f - distance, 0.0f, 1.0f);
+}
 
-float CircleDistance(Vec p, Vec centre, float radius) { return Length(p - centre) - radius; }
+float CircleDistance(Vec p, Vec centre, float radius) {
+    return Length(p - centre) - radius;
+}
 
 /// A rectangle with rounded corners: centre, half size and corner radius.
 float BoxDistance(Vec p, Vec centre, Vec half, float radius) {
@@ -52,7 +64,7 @@ float PolygonDistance(Vec p, const std::array<Vec, N>& v) {
         const float h = std::clamp(Dot(w, e) / Dot(e, e), 0.0f, 1.0f);
         const Vec b{w.x - e.x * h, w.y - e.y * h};
         d = std::min(d, Dot(b, b));
-        const bool c1 = p.y >= v[i].y, c2 = p.y < v[j].y, c3 = e.x * w.y > e.y * w.x;
+        const bool c1 = p.y >= v[i].y, c2 = p.y<v[j].y, c3 = e.x * w.y> e.y * w.x;
         if ((c1 && c2 && c3) || (!c1 && !c2 && !c3)) sign = -sign;
     }
     return sign * std::sqrt(d);
@@ -133,12 +145,22 @@ std::shared_ptr<const Texture> MakeStar() {
     Picture pic("star", 128, 128);
     const auto star = StarPoints({64, 68}, 60, 26);
     auto distance = [&](Vec p) { return PolygonDistance(p, star); };
-    pic.Paint([&](Vec p) { return Cover(distance(p) - 5); }, [](Vec) { return Color{0.5f, 0.25f, 0.02f, 1}; });
+    pic.Paint([&](Vec p) { return Cover(distance(p) - 5); },
+              [](Vec) {
+                  return Color{0.5f, 0.25f, 0.02f, 1};
+              });
     pic.Paint([&](Vec p) { return Cover(distance(p)); },
-              [](Vec p) { return Mix({1, 0.93f, 0.45f, 1}, {0.96f, 0.58f, 0.08f, 1}, (p.y - 10) / 110); });
+              [](Vec p) {
+                  return Mix({1, 0.93f, 0.45f, 1}, {0.96f, 0.58f, 0.08f, 1}, (p.y - 10) / 110);
+              });
     // A soft shine on the upper left, inside the star.
-    pic.Paint([&](Vec p) { return std::min(Cover(distance(p) + 6), Cover(CircleDistance(p, {48, 44}, 22))); },
-              [](Vec p) { return Color{1, 1, 0.9f, 0.45f * std::clamp(1 - Length(p - Vec{48, 44}) / 22, 0.0f, 1.0f)}; });
+    pic.Paint(
+        [&](Vec p) {
+            return std::min(Cover(distance(p) + 6), Cover(CircleDistance(p, {48, 44}, 22)));
+        },
+        [](Vec p) {
+            return Color{1, 1, 0.9f, 0.45f * std::clamp(1 - Length(p - Vec{48, 44}) / 22, 0.0f, 1.0f)};
+        });
     return pic.Done();
 }
 
@@ -158,16 +180,21 @@ std::shared_ptr<const Texture> MakeLock() {
     auto shackle = [&](Vec p) {
         if (p.y <= ring.y) return std::abs(Length(p - ring) - ringR) - 6;
         return std::min(SegmentDistance(p, {ring.x - ringR, ring.y}, {ring.x - ringR, 80}),
-                        SegmentDistance(p, {ring.x + ringR, ring.y}, {ring.x + ringR, 80})) - 6;
+                        SegmentDistance(p, {ring.x + ringR, ring.y}, {ring.x + ringR, 80})) -
+               6;
     };
     auto body = [](Vec p) { return BoxDistance(p, {64, 88}, {40, 30}, 10); };
     const Color dark{0.16f, 0.17f, 0.24f, 1};
     pic.Fill([&](Vec p) { return shackle(p) - 3; }, dark);
     pic.Paint([&](Vec p) { return Cover(shackle(p)); },
-              [](Vec p) { return Mix({0.9f, 0.9f, 0.95f, 1}, {0.6f, 0.62f, 0.7f, 1}, (p.y - 25) / 60); });
+              [](Vec p) {
+                  return Mix({0.9f, 0.9f, 0.95f, 1}, {0.6f, 0.62f, 0.7f, 1}, (p.y - 25) / 60);
+              });
     pic.Fill([&](Vec p) { return body(p) - 3; }, dark);
     pic.Paint([&](Vec p) { return Cover(body(p)); },
-              [](Vec p) { return Mix({1, 0.84f, 0.35f, 1}, {0.82f, 0.5f, 0.12f, 1}, (p.y - 58) / 60); });
+              [](Vec p) {
+                  return Mix({1, 0.84f, 0.35f, 1}, {0.82f, 0.5f, 0.12f, 1}, (p.y - 58) / 60);
+              });
     pic.Fill([](Vec p) { return BoxDistance(p, {64, 66}, {34, 3}, 3); }, {1, 1, 1, 0.3f});
     auto keyhole = [](Vec p) {
         return std::min(CircleDistance(p, {64, 84}, 8), BoxDistance(p, {64, 96}, {3.5f, 10}, 2));
@@ -189,14 +216,21 @@ std::shared_ptr<const Texture> MakeRocket() {
     };
     const Color outline{0.22f, 0.05f, 0.08f, 1};
     // The flame first, so the nozzle sits over it.
-    pic.Paint([](Vec p) { return Cover(BoxDistance(p, {32, 146}, {9, 14}, 9)); },
-              [](Vec p) {
-                  const float t = (p.y - 132) / 28;
-                  return Mix({1, 0.95f, 0.6f, 1}, {1, 0.35f, 0.05f, 0}, t);
-              });
-    pic.Fill([&](Vec p) { return std::min(PolygonDistance(p, leftFin), PolygonDistance(p, rightFin)) - 2; }, outline);
-    pic.Paint([&](Vec p) { return Cover(std::min(PolygonDistance(p, leftFin), PolygonDistance(p, rightFin))); },
-              [](Vec p) { return Mix({0.2f, 0.55f, 0.95f, 1}, {0.1f, 0.25f, 0.6f, 1}, (p.y - 96) / 42); });
+    pic.Paint(
+        [](Vec p) {
+            return Cover(BoxDistance(p, {32, 146}, {9, 14}, 9));
+        },
+        [](Vec p) {
+            const float t = (p.y - 132) / 28;
+            return Mix({1, 0.95f, 0.6f, 1}, {1, 0.35f, 0.05f, 0}, t);
+        });
+    pic.Fill([&](Vec p) { return std::min(PolygonDistance(p, leftFin), PolygonDistance(p, rightFin)) - 2; },
+             outline);
+    pic.Paint(
+        [&](Vec p) { return Cover(std::min(PolygonDistance(p, leftFin), PolygonDistance(p, rightFin))); },
+        [](Vec p) {
+            return Mix({0.2f, 0.55f, 0.95f, 1}, {0.1f, 0.25f, 0.6f, 1}, (p.y - 96) / 42);
+        });
     pic.Fill([](Vec p) { return BoxDistance(p, {32, 131}, {10, 5}, 2); }, {0.25f, 0.25f, 0.3f, 1});
     pic.Fill([&](Vec p) { return tube(p) - 2; }, outline);
     pic.Paint([&](Vec p) { return Cover(tube(p)); },
@@ -206,7 +240,9 @@ std::shared_ptr<const Texture> MakeRocket() {
               });
     pic.Fill([&](Vec p) { return PolygonDistance(p, cone) - 2; }, outline);
     pic.Paint([&](Vec p) { return Cover(PolygonDistance(p, cone)); },
-              [&](Vec p) { return shade(p, Mix({1, 0.9f, 0.35f, 1}, {0.95f, 0.6f, 0.1f, 1}, (p.y - 4) / 42)); });
+              [&](Vec p) {
+                  return shade(p, Mix({1, 0.9f, 0.35f, 1}, {0.95f, 0.6f, 0.1f, 1}, (p.y - 4) / 42));
+              });
     return pic.Done();
 }
 
@@ -222,7 +258,8 @@ std::shared_ptr<const Texture> MakeSky(std::string name, Color top, Color middle
               });
     for (int i = 0; i < stars; ++i) {
         const auto k = static_cast<std::uint32_t>(i) * 4 + seed;
-        const Vec at{Scatter(k) * static_cast<float>(pic.Width()), Scatter(k + 1) * Scatter(k + 1) * h * 0.8f};
+        const Vec at{Scatter(k) * static_cast<float>(pic.Width()),
+                     Scatter(k + 1) * Scatter(k + 1) * h * 0.8f};
         const float radius = 0.6f + 1.1f * Scatter(k + 2) * Scatter(k + 2);
         const float bright = (0.45f + 0.55f * Scatter(k + 3)) * (1 - at.y / h);
         pic.Paint([&](Vec p) { return Cover(CircleDistance(p, at, radius + 1.5f)); },
@@ -299,7 +336,9 @@ void Stamp(Picture& pic, const Texture& source, float left, float top, float sca
 std::shared_ptr<const Texture> MakeCover() {
     Picture pic("cover", 256, 144);
     pic.Paint([](Vec) { return 1.0f; },
-              [](Vec p) { return Mix({0.1f, 0.08f, 0.32f, 1}, {0.98f, 0.5f, 0.3f, 1}, p.y / 144); });
+              [](Vec p) {
+                  return Mix({0.1f, 0.08f, 0.32f, 1}, {0.98f, 0.5f, 0.3f, 1}, p.y / 144);
+              });
     const float scale = 0.8f;
     Stamp(pic, *Sprites::Rocket(), 128 - 32 * scale, 72 - 80 * scale, scale);
     return pic.Done();
@@ -327,19 +366,28 @@ std::shared_ptr<const Texture> MakeSteerTip() {
 std::shared_ptr<const Texture> MakeFinishTip() {
     Picture pic("tip_finish", 360, 70);
     // The finish band across the top, the rocket below it, and its trail of sparks.
-    pic.Paint([](Vec p) { return Cover(BoxDistance(p, {180, 13}, {150, 8}, 0)); },
-              [](Vec p) {
-                  const bool white = (static_cast<int>(p.x / 8) + static_cast<int>((p.y - 5) / 8)) % 2 == 0;
-                  return white ? Color{0.97f, 0.97f, 0.97f, 1} : Color{0.08f, 0.08f, 0.1f, 1};
-              });
+    pic.Paint(
+        [](Vec p) {
+            return Cover(BoxDistance(p, {180, 13}, {150, 8}, 0));
+        },
+        [](Vec p) {
+            const bool white = (static_cast<int>(p.x / 8) + static_cast<int>((p.y - 5) / 8)) % 2 == 0;
+            return white ? Color{0.97f, 0.97f, 0.97f, 1} : Color{0.08f, 0.08f, 0.1f, 1};
+        });
     const float scale = 0.26f;
     Stamp(pic, *Sprites::Rocket(), 180 - 32 * scale, 26, scale);
     for (int i = 0; i < 6; ++i) {
         const float x = 150 - 22.0f * static_cast<float>(i), y = 48 + 3.0f * static_cast<float>(i % 2);
-        pic.Fill([&](Vec p) { return CircleDistance(p, {x, y}, 3.5f - 0.4f * static_cast<float>(i)); },
-                 {1, 0.8f, 0.3f, 0.9f - 0.12f * static_cast<float>(i)});
-        pic.Fill([&](Vec p) { return CircleDistance(p, {360 - x, y}, 3.5f - 0.4f * static_cast<float>(i)); },
-                 {1, 0.8f, 0.3f, 0.9f - 0.12f * static_cast<float>(i)});
+        pic.Fill(
+            [&](Vec p) {
+                return CircleDistance(p, {x, y}, 3.5f - 0.4f * static_cast<float>(i));
+            },
+            {1, 0.8f, 0.3f, 0.9f - 0.12f * static_cast<float>(i)});
+        pic.Fill(
+            [&](Vec p) {
+                return CircleDistance(p, {360 - x, y}, 3.5f - 0.4f * static_cast<float>(i));
+            },
+            {1, 0.8f, 0.3f, 0.9f - 0.12f * static_cast<float>(i)});
     }
     return pic.Done();
 }

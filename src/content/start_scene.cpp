@@ -2,6 +2,7 @@
 #include "content/scenes.h"
 
 #include "content/sky.h"
+#include "content/sprites.h"
 #include "content/sounds.h"
 #include "content/ui_kit.h"
 #include "core/dont_destroy_on_load.h"
@@ -127,7 +128,8 @@ void BuildScreens(Engine& engine, SceneObject& root, GUIManager& gui, StageManag
     SceneObject& levels = FullPanel(engine, root, "LevelsPanel", "LEVELS");
     gui.LevelsPanel = &levels;
     BuildLevelGrids(engine, levels, stages);
-    Command(engine, levels, gui, "LevelsMenuButton", 1150, "MENU", COMMAND(OnMainMenuClicked), kQuietButtonColor);
+    MakeButton(engine, levels, "LevelsMenuButton", {275, 1020, 170, 90}, "MENU", "OnMainMenuClicked",
+               [&gui] { gui.OnMainMenuClicked(); }, kQuietButtonColor);
 
     // In-game display: transparent, so the sky and the touch zones show through.
     SceneObject& hud = MakePanel(engine, &root, "HUDPanel", kFullScreen, {0, 0, 0, 0}, 10);
@@ -245,11 +247,12 @@ void BuildStartScene(Engine& engine) {
     SceneObject& hub = engine.CreateObject("GameMaster");
     GameMaster& master = hub.Add<GameMaster>();
     master.AllSkyTextures = Sky::Pictures();
-    master.CloudSaveImage = Sky::Pictures().front();  // the saved game's cover: a sky
+    master.CloudSaveImage = Sprites::CloudSaveCover();
     StageManager& stages = hub.Add<StageManager>();
     hub.Add<GPGInit>();
     hub.Add<DontDestroyOnLoad>();
 
+    AddSprites(engine.Widgets());
     SceneObject& screens = engine.CreateObject("GUIManager");
     GUIManager& gui = screens.Add<GUIManager>();
     screens.Add<DontDestroyOnLoad>();

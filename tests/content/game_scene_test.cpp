@@ -107,8 +107,9 @@ TEST_F(GameSceneTest, TheRocketTheCamerasTheZonesAndTheEffectsAreInPlace) {
 
     EXPECT_EQ(engine->Touch().Pick(0.1f, 0.5f), engine->Find("MoveLeft"));
     EXPECT_EQ(engine->Touch().Pick(0.49f, 0.9f), engine->Find("MoveLeft"));
-    EXPECT_EQ(engine->Touch().Pick(0.5f, 0.1f), engine->Find("MoveRight"));
+    EXPECT_EQ(engine->Touch().Pick(0.5f, 0.2f), engine->Find("MoveRight"));
     EXPECT_EQ(engine->Touch().Pick(0.99f, 0.5f), engine->Find("MoveRight"));
+    EXPECT_EQ(engine->Touch().Pick(0.7f, 0.05f), nullptr);  // the top row is the pause button's
 }
 
 TEST_F(GameSceneTest, EveryLevelTakesEightToTwentyFiveSecondsToClimbAtEasy) {

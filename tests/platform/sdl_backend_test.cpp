@@ -72,7 +72,8 @@ Picture Load(const fs::path& file) {
 }
 
 bool Near(Pixel p, Pixel q, int tolerance = 3) {
-    return std::abs(p.r - q.r) <= tolerance && std::abs(p.g - q.g) <= tolerance && std::abs(p.b - q.b) <= tolerance;
+    return std::abs(p.r - q.r) <= tolerance && std::abs(p.g - q.g) <= tolerance &&
+           std::abs(p.b - q.b) <= tolerance;
 }
 
 // [SECTION] The screenshot of a small real scene -------------------------------------------------
@@ -82,8 +83,8 @@ bool Near(Pixel p, Pixel q, int tolerance = 3) {
 constexpr Color kSky{0.2f, 0.6f, 0.9f, 1};
 constexpr Pixel kSkyPixel{51, 153, 230};
 
-Renderer& AddShape(Engine& e, const std::string& name, Renderer::Shape shape, Vec3 at, float size, Color colour,
-                   int layer = 0, float degrees = 0) {
+Renderer& AddShape(Engine& e, const std::string& name, Renderer::Shape shape, Vec3 at, float size,
+                   Color colour, int layer = 0, float degrees = 0) {
     SceneObject& object = e.CreateObject(name);
     object.transform().SetPosition(at);
     object.transform().SetEuler({0, 0, degrees});
@@ -155,16 +156,19 @@ TEST_F(ScreenshotScene, DrawsTheSkyTheShapesByLayerAndTheWidgetsOnTop) {
         {"sky beside the red box", 600, 320, sky},
         {"turned box at its centre", 200, 320, [](Pixel p) { return p.g > 150 && p.r < 80 && p.b < 80; }},
         {"turned box leaves its unturned corner", 200 - 70, 320 - 70, sky},
-        {"the higher layer over the lower", 360, 960, [](Pixel p) { return p.b > 150 && p.r < 80 && p.g < 80; }},
+        {"the higher layer over the lower", 360, 960,
+         [](Pixel p) { return p.b > 150 && p.r < 80 && p.g < 80; }},
         {"disc at its centre", 520, 960, [](Pixel p) { return p.r > 200 && p.g > 200 && p.b > 200; }},
         {"disc leaves its square's corner", 520 + 72, 960 - 72, sky},
         {"a disabled renderer draws nothing", 200, 960, sky},
-        {"the star sprite from the atlas", 104, 110, [](Pixel p) { return p.r > 200 && p.g > 110 && p.b < 120; }},
+        {"the star sprite from the atlas", 104, 110,
+         [](Pixel p) { return p.r > 200 && p.g > 110 && p.b < 120; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const Pixel p = shot.At(c.x, c.y);
-        EXPECT_TRUE(c.holds(p)) << "pixel (" << c.x << ", " << c.y << ") is " << p.r << " " << p.g << " " << p.b;
+        EXPECT_TRUE(c.holds(p)) << "pixel (" << c.x << ", " << c.y << ") is " << p.r << " " << p.g << " "
+                                << p.b;
     }
 
     // The title's letters: plenty of light pixels in its line, and none outside it.
@@ -185,11 +189,11 @@ TEST_F(ScreenshotScene, SparksBurstFromTheirObjectAndAreGoneAfterTheirLifetime) 
     burst.SetActive(true);  // the engine stamps the start as the object becomes active
     ASSERT_GE(fx.startedAt, 0);
 
-    // Around the burst's origin at (200, 960), within the distance sparks fly in their lifetime.
+    // Around the burst's origin at (200, 960): sparks fly about a unit (80 pixels) in their lifetime.
     auto litAround = [](const Picture& shot) {
         int lit = 0;
-        for (int y = 960 - 150; y < 960 + 150; ++y)
-            for (int x = 200 - 150; x < 200 + 150; ++x)
+        for (int y = 960 - 70; y < 960 + 70; ++y)
+            for (int x = 200 - 70; x < 200 + 70; ++x)
                 if (!Near(shot.At(x, y), kSkyPixel, 12)) ++lit;
         return lit;
     };
@@ -243,10 +247,10 @@ TEST(FitCanvas, CentresTheCanvasAsLargeAsItFits) {
         float x, y, scale;
     };
     const Case cases[] = {
-        {720, 1280, 0, 0, 1},   {540, 960, 0, 0, 0.75f},  // the default window
-        {1000, 1280, 140, 0, 1},                          // bars left and right
-        {720, 2000, 0, 360, 1},                           // bars above and below
-        {0, 0, 0, 0, 0},        {-5, 100, 0, 0, 0},       // no window to speak of
+        {720, 1280, 0, 0, 1},    {540, 960, 0, 0, 0.75f},  // the default window
+        {1000, 1280, 140, 0, 1},                           // bars left and right
+        {720, 2000, 0, 360, 1},                            // bars above and below
+        {0, 0, 0, 0, 0},         {-5, 100, 0, 0, 0},       // no window to speak of
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.w << "x" << c.h);
@@ -265,8 +269,11 @@ TEST(WindowToCanvas, UndoesTheLetterboxAndTellsBarsApart) {
         bool inside;
     };
     const Case cases[] = {
-        {270, 0, 0, 0, true},       {540, 480, 360, 640, true}, {809, 959, 718.6667f, 1278.6667f, true},
-        {810, 480, 720, 640, false}, {100, 480, -226.6667f, 640, false},
+        {270, 0, 0, 0, true},
+        {540, 480, 360, 640, true},
+        {809, 959, 718.6667f, 1278.6667f, true},
+        {810, 480, 720, 640, false},
+        {100, 480, -226.6667f, 640, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.wx << "," << c.wy);
@@ -329,16 +336,43 @@ TEST_F(RouterScene, APressGoesToTheWidgetUnderItElseToTheZoneThere) {
     const std::string finger = std::to_string(kMouse);
     const Case cases[] = {
         {"the button", 540, 960, 200, 140, {"click"}, {}},
-        {"the left half", 540, 960, 100, 900, {"start " + finger + " MoveLeft"}, {"up " + finger + " MoveLeft"}},
-        {"the right half", 540, 960, 600, 900, {"start " + finger + " MoveRight"}, {"up " + finger + " MoveRight"}},
+        {"the left half",
+         540,
+         960,
+         100,
+         900,
+         {"start " + finger + " MoveLeft"},
+         {"up " + finger + " MoveLeft"}},
+        {"the right half",
+         540,
+         960,
+         600,
+         900,
+         {"start " + finger + " MoveRight"},
+         {"up " + finger + " MoveRight"}},
         {"the top row, no zone", 540, 960, 600, 50, {"start " + finger + " -"}, {"up " + finger + " -"}},
         {"the button, wide window", 1080, 960, 200, 140, {"click"}, {}},
-        {"the right half, wide window", 1080, 960, 600, 900, {"start " + finger + " MoveRight"},
+        {"the right half, wide window",
+         1080,
+         960,
+         600,
+         900,
+         {"start " + finger + " MoveRight"},
          {"up " + finger + " MoveRight"}},
-        {"the bar left of the canvas", 1080, 960, -200, 900, {"start " + finger + " MoveLeft"},
+        {"the bar left of the canvas",
+         1080,
+         960,
+         -200,
+         900,
+         {"start " + finger + " MoveLeft"},
          {"up " + finger + " MoveLeft"}},
         {"the button, tall window", 540, 1400, 200, 140, {"click"}, {}},
-        {"the left half, tall window", 540, 1400, 300, 1200, {"start " + finger + " MoveLeft"},
+        {"the left half, tall window",
+         540,
+         1400,
+         300,
+         1200,
+         {"start " + finger + " MoveLeft"},
          {"up " + finger + " MoveLeft"}},
     };
     for (const Case& c : cases) {

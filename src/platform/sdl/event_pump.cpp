@@ -46,14 +46,17 @@ void EventPump::Handle(const SDL_Event& event, Engine& engine, SDL_Window* windo
         // A touch screen also sends mouse events of its own; its finger events are used instead.
         case SDL_MOUSEBUTTONDOWN:
             if (event.button.which != SDL_TOUCH_MOUSEID && event.button.button == SDL_BUTTON_LEFT)
-                router_.PointerDown(0, static_cast<float>(event.button.x), static_cast<float>(event.button.y));
+                router_.PointerDown(0, static_cast<float>(event.button.x),
+                                    static_cast<float>(event.button.y));
             break;
         case SDL_MOUSEBUTTONUP:
-            if (event.button.which != SDL_TOUCH_MOUSEID && event.button.button == SDL_BUTTON_LEFT) router_.PointerUp(0);
+            if (event.button.which != SDL_TOUCH_MOUSEID && event.button.button == SDL_BUTTON_LEFT)
+                router_.PointerUp(0);
             break;
         case SDL_MOUSEMOTION:
             if (event.motion.which != SDL_TOUCH_MOUSEID)
-                router_.PointerMove(0, static_cast<float>(event.motion.x), static_cast<float>(event.motion.y));
+                router_.PointerMove(0, static_cast<float>(event.motion.x),
+                                    static_cast<float>(event.motion.y));
             break;
         case SDL_FINGERDOWN:
         case SDL_FINGERMOTION:
@@ -61,7 +64,8 @@ void EventPump::Handle(const SDL_Event& event, Engine& engine, SDL_Window* windo
             const int pointer = FingerPointer(event.tfinger.fingerId, event.type == SDL_FINGERDOWN);
             if (pointer < 0) break;
             SDL_GetWindowSize(window, &w, &h);
-            const float x = event.tfinger.x * static_cast<float>(w), y = event.tfinger.y * static_cast<float>(h);
+            const float x = event.tfinger.x * static_cast<float>(w),
+                        y = event.tfinger.y * static_cast<float>(h);
             if (event.type == SDL_FINGERDOWN) router_.PointerDown(pointer, x, y);
             if (event.type == SDL_FINGERMOTION) router_.PointerMove(pointer, x, y);
             if (event.type == SDL_FINGERUP) {
@@ -145,11 +149,15 @@ void EventPump::PadButton(Uint8 button, bool down) {
 void EventPump::PadAxis(Uint8 axis, Sint16 value) {
     if (axis != SDL_CONTROLLER_AXIS_LEFTX) return;
     int stick = stick_;
-    if (value <= -kStickHold) stick = -1;
-    else if (value >= kStickHold) stick = 1;
-    else if (value > -kStickRelease && value < kStickRelease) stick = 0;
+    if (value <= -kStickHold)
+        stick = -1;
+    else if (value >= kStickHold)
+        stick = 1;
+    else if (value > -kStickRelease && value < kStickRelease)
+        stick = 0;
     if (stick == stick_) return;
-    if (stick_ != 0) router_.HoldZone(stick_ < 0 ? ZoneSide::Left : ZoneSide::Right, ZoneHolder::Stick, false);
+    if (stick_ != 0)
+        router_.HoldZone(stick_ < 0 ? ZoneSide::Left : ZoneSide::Right, ZoneHolder::Stick, false);
     if (stick != 0) router_.HoldZone(stick < 0 ? ZoneSide::Left : ZoneSide::Right, ZoneHolder::Stick, true);
     stick_ = stick;
 }

@@ -1,17 +1,23 @@
 #include "platform/sdl/frame_drawer.h"
 
-FrameDrawer::FrameDrawer(SDL_Renderer* renderer)
-    : renderer_(renderer),
-      white_(MakeWhiteTexture(renderer)),
-      textures_(renderer),
-      texts_(renderer),
-      painter_(renderer, texts_, white_),
-      world_(renderer, textures_, white_),
-      widgets_(textures_) {}
+namespace {
 
-FrameDrawer::~FrameDrawer() {
-    if (white_) SDL_DestroyTexture(white_);
+bool Smooth(SDL_Renderer* renderer, FrameDrawer::Speed speed) {
+    SDL_RendererInfo info;
+    const bool software =
+        SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+    return speed == FrameDrawer::Speed::Smooth || !software;
 }
+
+}  // namespace
+
+FrameDrawer::FrameDrawer(SDL_Renderer* renderer, Speed speed)
+    : renderer_(renderer),
+      textures_(renderer, Smooth(renderer, speed)),
+      texts_(renderer),
+      painter_(renderer, texts_, Smooth(renderer, speed)),
+      world_(renderer, textures_, painter_),
+      widgets_(textures_) {}
 
 void FrameDrawer::Draw(Engine& engine, const Letterbox& box, CanvasPoint hover) {
     const SDL_Color bars = ToSdl(kBars);

@@ -15,8 +15,11 @@
 /// Draws the engine's frame on one renderer (the window's or a software one) and keeps its caches.
 class FrameDrawer {
 public:
-    explicit FrameDrawer(SDL_Renderer* renderer);
-    ~FrameDrawer();
+    /// Whether a software renderer draws the frame fast, at some cost in looks: SDL smooths a scaled
+    /// software copy through a scratch surface made each time, so fast frames scale pictures by the
+    /// nearest pixel. GL renderers always smooth.
+    enum class Speed { Fast, Smooth };
+    FrameDrawer(SDL_Renderer* renderer, Speed speed);
     FrameDrawer(const FrameDrawer&) = delete;
     FrameDrawer& operator=(const FrameDrawer&) = delete;
 
@@ -32,7 +35,6 @@ public:
 
 private:
     SDL_Renderer* renderer_;
-    SDL_Texture* white_;
     TextureCache textures_;
     TextCache texts_;
     Painter painter_;

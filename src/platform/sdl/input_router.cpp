@@ -45,7 +45,8 @@ Letterbox FitCanvas(int windowWidth, int windowHeight) {
         box.scale = 0;
         return box;
     }
-    box.scale = std::min(static_cast<float>(windowWidth) / kCanvasWidth, static_cast<float>(windowHeight) / kCanvasHeight);
+    box.scale = std::min(static_cast<float>(windowWidth) / kCanvasWidth,
+                         static_cast<float>(windowHeight) / kCanvasHeight);
     box.x = (static_cast<float>(windowWidth) - kCanvasWidth * box.scale) / 2;
     box.y = (static_cast<float>(windowHeight) - kCanvasHeight * box.scale) / 2;
     return box;
@@ -72,7 +73,8 @@ void InputRouter::SetWindowSize(int width, int height) {
 }
 
 bool InputRouter::PressOverlay(CanvasPoint p) {
-    if (auto* games = dynamic_cast<LocalGames*>(&Games()); games && games->Screens().open != LocalGamesScreen::None) {
+    if (auto* games = dynamic_cast<LocalGames*>(&Games());
+        games && games->Screens().open != LocalGamesScreen::None) {
         if (OverlayLayout::kCloseButton.Contains(p.x, p.y)) games->CloseScreen();
         return true;
     }
@@ -146,7 +148,8 @@ void InputRouter::SetZone(ZoneSide side, bool held) {
 }
 
 void InputRouter::Back() {
-    if (auto* games = dynamic_cast<LocalGames*>(&Games()); games && games->Screens().open != LocalGamesScreen::None) {
+    if (auto* games = dynamic_cast<LocalGames*>(&Games());
+        games && games->Screens().open != LocalGamesScreen::None) {
         games->CloseScreen();
         return;
     }

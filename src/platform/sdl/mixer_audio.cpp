@@ -97,7 +97,8 @@ public:
         Mix_Chunk* chunk = ChunkOf(source.clip);
         if (!chunk) return;
         const int channel = ChannelOf(source);
-        Mix_Volume(channel, static_cast<int>(std::lround(std::clamp(source.volume, 0.0f, 1.0f) * MIX_MAX_VOLUME)));
+        Mix_Volume(channel,
+                   static_cast<int>(std::lround(std::clamp(source.volume, 0.0f, 1.0f) * MIX_MAX_VOLUME)));
         if (Mix_PlayChannel(channel, chunk, source.loop ? -1 : 0) < 0)
             Log::Warning("cannot play " + source.clip->name + ": " + Mix_GetError());
     }
@@ -145,13 +146,14 @@ private:
         made.clip = clip;
         const int length = static_cast<int>(clip->samples.size() * sizeof(std::int16_t));
         SDL_AudioCVT cvt;
-        if (SDL_BuildAudioCVT(&cvt, AUDIO_S16SYS, 1, clip->sampleRate, format_, static_cast<Uint8>(speakers_), rate_) <
-            0) {
+        if (SDL_BuildAudioCVT(&cvt, AUDIO_S16SYS, 1, clip->sampleRate, format_, static_cast<Uint8>(speakers_),
+                              rate_) < 0) {
             Log::Warning("cannot convert " + clip->name + " for the sound card: " + SDL_GetError());
             return nullptr;
         }
         cvt.len = length;
-        made.bytes.resize(static_cast<std::size_t>(length) * static_cast<std::size_t>(std::max(1, cvt.len_mult)));
+        made.bytes.resize(static_cast<std::size_t>(length) *
+                          static_cast<std::size_t>(std::max(1, cvt.len_mult)));
         std::memcpy(made.bytes.data(), clip->samples.data(), static_cast<std::size_t>(length));
         if (cvt.needed) {
             cvt.buf = made.bytes.data();

@@ -5,10 +5,6 @@
 
 namespace {
 
-constexpr int kCornerSegments = 7;
-constexpr int kCircleSegments = 40;
-constexpr float kHalfPi = 1.5707963f;
-
 Uint8 Byte(float v) {
     return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255));
 }
@@ -31,19 +27,49 @@ Color Fade(Color c, float k) {
     return {c.r, c.g, c.b, c.a * k};
 }
 
-SDL_Texture* MakeWhiteTexture(SDL_Renderer* renderer) {
-    SDL_Texture* white = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, 1, 1);
-    if (!white) return nullptr;
-    const Uint32 pixel = 0xFFFFFFFFu;
-    SDL_UpdateTexture(white, nullptr, &pixel, 4);
-    SDL_SetTextureBlendMode(white, SDL_BLENDMODE_BLEND);
-    return white;
+namespace {
+
+constexpr int kDiscSize = 64;
+
+SDL_Texture* MakeTexture(SDL_Renderer* renderer, int size, const std::vector<Uint32>& pixels) {
+    SDL_Texture* t =
+        SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, size, size);
+    if (!t) return nullptr;
+    SDL_UpdateTexture(t, nullptr, pixels.data(), size * 4);
+    SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
+    return t;
 }
 
-Painter::Painter(SDL_Renderer* renderer, TextCache& texts, SDL_Texture* white)
-    : renderer_(renderer), white_(white), texts_(texts) {
+/// A white disc filling the picture, its rim soft over about one of its pixels.
+std::vector<Uint32> DiscPixels() {
+    std::vector<Uint32> pixels(kDiscSize * kDiscSize);
+    const float half = kDiscSize / 2.0f;
+    for (int y = 0; y < kDiscSize; ++y)
+        for (int x = 0; x < kDiscSize; ++x) {
+            const float dx = static_cast<float>(x) + 0.5f - half, dy = static_cast<float>(y) + 0.5f - half;
+            const float a = std::clamp(half - std::sqrt(dx * dx + dy * dy) + 0.5f, 0.0f, 1.0f);
+            pixels[static_cast<std::size_t>(y * kDiscSize + x)] =
+                0x00FFFFFFu | static_cast<Uint32>(std::lround(a * 255)) << 24;
+        }
+    return pixels;
+}
+
+}  // namespace
+
+Painter::Painter(SDL_Renderer* renderer, TextCache& texts, bool smooth) : renderer_(renderer), texts_(texts) {
+    SDL_RendererInfo info;
+    software_ = SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+    white_ = MakeTexture(renderer_, 1, {0xFFFFFFFFu});
+    disc_ = MakeTexture(renderer_, kDiscSize, DiscPixels());
+    if (!smooth && disc_) SDL_SetTextureScaleMode(disc_, SDL_ScaleModeNearest);
     vertices_.reserve(256);
     indices_.reserve(512);
+}
+
+Painter::~Painter() {
+    if (white_) SDL_DestroyTexture(white_);
+    if (disc_) SDL_DestroyTexture(disc_);
 }
 
 SDL_FPoint Painter::ToWindow(float x, float y) const {
@@ -62,57 +88,105 @@ void Painter::Flush() {
     indices_.clear();
 }
 
+void Painter::Solid(const SDL_FRect& r, SDL_Color c) {
+    if (c.a == 0 || r.w <= 0 || r.h <= 0) return;
+    if (software_ || !white_) {
+        // An opaque fill is a plain fill in software, several times faster than a blended one.
+        SDL_SetRenderDrawBlendMode(renderer_, c.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+        SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
+        SDL_RenderFillRectF(renderer_, &r);
+        return;
+    }
+    SDL_SetTextureColorMod(white_, c.r, c.g, c.b);
+    SDL_SetTextureAlphaMod(white_, c.a);
+    SDL_RenderCopyF(renderer_, white_, nullptr, &r);
+}
+
+void Painter::Corner(int quarter, const SDL_FRect& r, SDL_Color c) {
+    if (c.a == 0 || r.w <= 0 || r.h <= 0) return;
+    if (!disc_) {
+        Solid(r, c);
+        return;
+    }
+    constexpr int kHalf = kDiscSize / 2;
+    const SDL_Rect source{quarter == 1 || quarter == 2 ? kHalf : 0, quarter >= 2 ? kHalf : 0, kHalf, kHalf};
+    SDL_SetTextureColorMod(disc_, c.r, c.g, c.b);
+    SDL_SetTextureAlphaMod(disc_, c.a);
+    SDL_RenderCopyF(renderer_, disc_, &source, &r);
+}
+
+void Painter::Bands(float x0, float x1, float y0, float y1, Color top, Color bottom) {
+    if (x1 <= x0 || y1 <= y0) return;
+    const bool flat = top == bottom;
+    if (!software_ && !flat) {
+        // GL shades the gradient itself: one quad with its colours at the corners.
+        const SDL_Color t = ToSdl(top), b = ToSdl(bottom);
+        vertices_.push_back({{x0, y0}, t, {0, 0}});
+        vertices_.push_back({{x1, y0}, t, {0, 0}});
+        vertices_.push_back({{x1, y1}, b, {0, 0}});
+        vertices_.push_back({{x0, y1}, b, {0, 0}});
+        indices_.insert(indices_.end(), {0, 1, 2, 0, 2, 3});
+        Flush();
+        return;
+    }
+    const int count = flat ? 1 : std::clamp(static_cast<int>((y1 - y0) / 6), 1, 32);
+    float from = y0;
+    for (int i = 1; i <= count; ++i) {
+        const float to =
+            i == count ? y1 : std::round(y0 + (y1 - y0) * static_cast<float>(i) / static_cast<float>(count));
+        const float t = count == 1 ? 0.5f : (static_cast<float>(i) - 0.5f) / static_cast<float>(count);
+        Solid({x0, from, x1 - x0, to - from}, ToSdl(Mix(top, bottom, t)));
+        from = to;
+    }
+}
+
 void Painter::FillRect(Rect r, Color c) {
     FillGradient(r, c, c);
 }
 
 void Painter::FillGradient(Rect r, Color top, Color bottom) {
     if ((top.a <= 0 && bottom.a <= 0) || r.w <= 0 || r.h <= 0) return;
+    // Whole pixels, so that neighbouring shapes meet without a seam or an overlap.
     const SDL_FRect f = ToWindow(r);
-    const SDL_Color t = ToSdl(top), b = ToSdl(bottom);
-    vertices_.push_back({{f.x, f.y}, t, {0, 0}});
-    vertices_.push_back({{f.x + f.w, f.y}, t, {0, 0}});
-    vertices_.push_back({{f.x + f.w, f.y + f.h}, b, {0, 0}});
-    vertices_.push_back({{f.x, f.y + f.h}, b, {0, 0}});
-    indices_.insert(indices_.end(), {0, 1, 2, 0, 2, 3});
-    Flush();
+    Bands(std::round(f.x), std::round(f.x + f.w), std::round(f.y), std::round(f.y + f.h), top, bottom);
 }
 
 void Painter::FillRounded(Rect r, float radius, Color top, Color bottom) {
     if ((top.a <= 0 && bottom.a <= 0) || r.w <= 0 || r.h <= 0) return;
     radius = std::clamp(radius, 0.0f, std::min(r.w, r.h) / 2);
-    if (radius * box_.scale < 1) {
-        FillGradient(r, top, bottom);
+    const SDL_FRect f = ToWindow(r);
+    const float x0 = std::round(f.x), x3 = std::round(f.x + f.w), y0 = std::round(f.y),
+                y3 = std::round(f.y + f.h);
+    const float rad = std::min(std::round(radius * box_.scale), std::floor(std::min(x3 - x0, y3 - y0) / 2));
+    if (rad < 1) {
+        Bands(x0, x3, y0, y3, top, bottom);
         return;
     }
-    auto colourAt = [&](float y) { return ToSdl(Mix(top, bottom, std::clamp((y - r.y) / r.h, 0.0f, 1.0f))); };
-    vertices_.push_back({ToWindow(r.x + r.w / 2, r.y + r.h / 2), colourAt(r.y + r.h / 2), {0, 0}});
-    // Corner centres, clockwise from the top right, each with the angle its arc starts at.
-    const float cx[4] = {r.x + r.w - radius, r.x + r.w - radius, r.x + radius, r.x + radius};
-    const float cy[4] = {r.y + radius, r.y + r.h - radius, r.y + r.h - radius, r.y + radius};
-    for (int corner = 0; corner < 4; ++corner) {
-        const float start = -kHalfPi + kHalfPi * static_cast<float>(corner);
-        for (int i = 0; i <= kCornerSegments; ++i) {
-            const float a = start + kHalfPi * static_cast<float>(i) / kCornerSegments;
-            const float x = cx[corner] + std::cos(a) * radius, y = cy[corner] + std::sin(a) * radius;
-            vertices_.push_back({ToWindow(x, y), colourAt(y), {0, 0}});
-        }
-    }
-    const int rim = static_cast<int>(vertices_.size()) - 1;
-    for (int i = 1; i <= rim; ++i) indices_.insert(indices_.end(), {0, i, i == rim ? 1 : i + 1});
-    Flush();
+    const float x1 = x0 + rad, x2 = x3 - rad, y1 = y0 + rad, y2 = y3 - rad;
+    auto at = [&](float y) { return Mix(top, bottom, std::clamp((y - y0) / (y3 - y0), 0.0f, 1.0f)); };
+    const Color upper = at((y0 + y1) / 2), lower = at((y2 + y3) / 2);
+    Bands(x1, x2, y0, y1, upper, upper);
+    Bands(x0, x3, y1, y2, at(y1), at(y2));
+    Bands(x1, x2, y2, y3, lower, lower);
+    Corner(0, {x0, y0, rad, rad}, ToSdl(upper));
+    Corner(1, {x2, y0, rad, rad}, ToSdl(upper));
+    Corner(2, {x2, y2, rad, rad}, ToSdl(lower));
+    Corner(3, {x0, y2, rad, rad}, ToSdl(lower));
 }
 
 void Painter::FillCircle(float cx, float cy, float radius, Color c) {
     if (c.a <= 0 || radius <= 0) return;
     const SDL_Color s = ToSdl(c);
-    vertices_.push_back({ToWindow(cx, cy), s, {0, 0}});
-    for (int i = 0; i < kCircleSegments; ++i) {
-        const float a = 4 * kHalfPi * static_cast<float>(i) / kCircleSegments;
-        vertices_.push_back({ToWindow(cx + std::cos(a) * radius, cy + std::sin(a) * radius), s, {0, 0}});
+    const SDL_FPoint centre = ToWindow(cx, cy);
+    const float r = radius * box_.scale;
+    const SDL_FRect f{centre.x - r, centre.y - r, 2 * r, 2 * r};
+    if (!disc_) {
+        Solid(f, s);
+        return;
     }
-    for (int i = 1; i <= kCircleSegments; ++i) indices_.insert(indices_.end(), {0, i, i == kCircleSegments ? 1 : i + 1});
-    Flush();
+    SDL_SetTextureColorMod(disc_, s.r, s.g, s.b);
+    SDL_SetTextureAlphaMod(disc_, s.a);
+    SDL_RenderCopyF(renderer_, disc_, nullptr, &f);
 }
 
 void Painter::FillTriangle(float x0, float y0, float x1, float y1, float x2, float y2, Color c) {

@@ -18,21 +18,29 @@ Color Shade(Color c, float k);
 /// The colour with its alpha multiplied by k.
 Color Fade(Color c, float k);
 
-/// A 1 x 1 white texture. Shapes are drawn through it so that every draw of a frame takes the
-/// renderer's one textured path: a software GL driver compiles each path on its first use.
-SDL_Texture* MakeWhiteTexture(SDL_Renderer* renderer);
-
 /// Draws shapes, pictures and texts given in canvas pixels; reuses its vertex buffers.
+///
+/// Shapes are made of axis-aligned rectangles and copies of two small textures (white, and a disc
+/// with a soft rim), which SDL's software renderer draws fast. On a GL renderer every draw of a
+/// frame then takes its one textured path: a software GL driver compiles each path on first use.
 class Painter {
 public:
-    /// `white` is a white texture (MakeWhiteTexture) that stays alive while the painter does.
-    Painter(SDL_Renderer* renderer, TextCache& texts, SDL_Texture* white);
+    /// `smooth`: the disc is smoothed when scaled (see FrameDrawer).
+    Painter(SDL_Renderer* renderer, TextCache& texts, bool smooth);
+    ~Painter();
+    Painter(const Painter&) = delete;
+    Painter& operator=(const Painter&) = delete;
 
     /// Starts a frame drawn through this letterbox.
     void Begin(const Letterbox& box) { box_ = box; }
     const Letterbox& Box() const { return box_; }
     SDL_Renderer* Sdl() const { return renderer_; }
     TextCache& Texts() { return texts_; }
+    /// A 1 x 1 white texture, and a white disc, for tinted shapes.
+    SDL_Texture* White() const { return white_; }
+    SDL_Texture* Disc() const { return disc_; }
+    /// Fills a rectangle of window pixels with a colour, by the renderer's fastest way.
+    void Solid(const SDL_FRect& r, SDL_Color c);
 
     /// The canvas rectangle in window pixels.
     SDL_FRect ToWindow(Rect r) const;
@@ -51,14 +59,21 @@ public:
     void Image(SDL_Texture* texture, Rect r, Color tint);
     /// The text in the rectangle: aligned horizontally, centred vertically, wrapped or shrunk to fit.
     /// A shadow (when its alpha is above 0) is drawn a little below and right of the text.
-    void Text(std::string_view text, Rect r, const TextStyle& style, Color color, Color shadow = {0, 0, 0, 0});
+    void Text(std::string_view text, Rect r, const TextStyle& style, Color color,
+              Color shadow = {0, 0, 0, 0});
 
 private:
     SDL_FPoint ToWindow(float x, float y) const;
     void Flush();
+    /// Copies a quarter of the disc (0 top left, 1 top right, 2 bottom right, 3 bottom left).
+    void Corner(int quarter, const SDL_FRect& r, SDL_Color c);
+    /// Horizontal bands from top to bottom (whole window pixels), the colour going top to bottom.
+    void Bands(float x0, float x1, float y0, float y1, Color top, Color bottom);
 
     SDL_Renderer* renderer_;
-    SDL_Texture* white_;
+    bool software_ = false;
+    SDL_Texture* white_ = nullptr;
+    SDL_Texture* disc_ = nullptr;
     TextCache& texts_;
     Letterbox box_;
     std::vector<SDL_Vertex> vertices_;

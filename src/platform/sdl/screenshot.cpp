@@ -28,7 +28,7 @@ bool SaveScreenshot(Engine& engine, const std::filesystem::path& file) {
     picture.rgba.resize(static_cast<std::size_t>(kScreenshotWidth) * kScreenshotHeight * 4);
     bool read = false;
     {
-        FrameDrawer drawer(renderer);
+        FrameDrawer drawer(renderer, FrameDrawer::Speed::Smooth);
         drawer.Draw(engine, FitCanvas(kScreenshotWidth, kScreenshotHeight));
         read = SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_RGBA32, picture.rgba.data(),
                                     kScreenshotWidth * 4) == 0;
@@ -41,7 +41,8 @@ bool SaveScreenshot(Engine& engine, const std::filesystem::path& file) {
     }
     const std::vector<std::uint8_t> png = EncodePng(picture);
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    if (png.empty() || !out.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()))) {
+    if (png.empty() ||
+        !out.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()))) {
         Log::Error("cannot write the screenshot " + file.string());
         return false;
     }

@@ -4,6 +4,7 @@
 
 #include <SDL.h>
 
+#include <cstring>
 #include <optional>
 
 #include "platform/audio.h"
@@ -40,6 +41,18 @@ public:
             return false;
         }
         videoReady_ = true;
+        // SDL falls back on drivers that show nothing; a player without a display gets told so.
+        const char* driver = SDL_GetCurrentVideoDriver();
+        const char* chosen = SDL_getenv("SDL_VIDEODRIVER");
+        const bool invisible =
+            driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
+        if (invisible && !(chosen && *chosen)) {
+            Log::Error(std::string("no display to open the window on (SDL found only its ") + driver +
+                       " driver)");
+            return false;
+        }
+        // Without this SDL would present software frames through a GL texture after all.
+        if (options.software) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         window_ = SDL_CreateWindow("Skyrocket", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options.width,
                                    options.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
         if (!window_) {
@@ -48,11 +61,13 @@ public:
         }
         SDL_SetWindowMinimumSize(window_, 180, 320);
         const Uint32 flags = SDL_RENDERER_ACCELERATED | (options.vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
-        renderer_ = SDL_CreateRenderer(window_, -1, flags);
-        if (!renderer_) {
-            Log::Warning(std::string("no accelerated renderer (") + SDL_GetError() + "); drawing in software");
-            renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+        if (!options.software) {
+            renderer_ = SDL_CreateRenderer(window_, -1, flags);
+            if (!renderer_)
+                Log::Warning(std::string("no accelerated renderer (") + SDL_GetError() +
+                             "); drawing in software");
         }
+        if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
         if (!renderer_) {
             Log::Error(std::string("cannot make a renderer: ") + SDL_GetError());
             return false;
@@ -63,7 +78,7 @@ public:
         int w = 0, h = 0;
         SDL_GetWindowSize(window_, &w, &h);
         router_.SetWindowSize(w, h);
-        drawer_.emplace(renderer_);
+        drawer_.emplace(renderer_, FrameDrawer::Speed::Fast);
         return true;
     }
 

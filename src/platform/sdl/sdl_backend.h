@@ -11,6 +11,9 @@ struct SdlBackendOptions {
     int width = 540;
     int height = 960;
     bool vsync = true;
+    /// Draw with SDL's own software renderer, loading no GL driver: far less memory (a GL driver
+    /// on the CPU maps tens of megabytes), slower frames (about 5 ms a menu frame).
+    bool software = false;
 };
 
 /// Opens the window, the renderer and the sound device; null (with an error logged) if it cannot.

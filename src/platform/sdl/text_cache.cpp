@@ -115,9 +115,11 @@ TTF_Font* TextCache::Font(int pixels, bool bold) {
     return font;
 }
 
-TextImage TextCache::Get(std::string_view text, const TextStyle& style, float scale, float boxWidth, float boxHeight) {
+TextImage TextCache::Get(std::string_view text, const TextStyle& style, float scale, float boxWidth,
+                         float boxHeight) {
     if (text.empty() || scale <= 0) return {};
-    const int pixels = std::max(kMinPixels, static_cast<int>(std::lround(static_cast<float>(style.fontSize) * scale)));
+    const int pixels =
+        std::max(kMinPixels, static_cast<int>(std::lround(static_cast<float>(style.fontSize) * scale)));
     const int w = std::max(1, static_cast<int>(std::lround(boxWidth)));
     const int h = std::max(1, static_cast<int>(std::lround(boxHeight)));
     const int align = static_cast<int>(style.align);
@@ -125,8 +127,8 @@ TextImage TextCache::Get(std::string_view text, const TextStyle& style, float sc
     auto [first, last] = entries_.equal_range(key);
     for (auto it = first; it != last; ++it) {
         Entry& e = it->second;
-        if (e.text == text && e.fontPixels == pixels && e.bold == style.bold && e.align == align && e.boxWidth == w &&
-            e.boxHeight == h) {
+        if (e.text == text && e.fontPixels == pixels && e.bold == style.bold && e.align == align &&
+            e.boxWidth == w && e.boxHeight == h) {
             e.lastUsed = frame_;
             return e.image;
         }
@@ -146,7 +148,8 @@ TextImage TextCache::Get(std::string_view text, const TextStyle& style, float sc
     return image;
 }
 
-TextImage TextCache::Render(std::string_view text, const TextStyle& style, int pixels, int boxWidth, int boxHeight) {
+TextImage TextCache::Render(std::string_view text, const TextStyle& style, int pixels, int boxWidth,
+                            int boxHeight) {
     scratch_.assign(text);
     const SDL_Color white{255, 255, 255, 255};
     const bool canWrap = text.find(' ') != std::string_view::npos;
@@ -164,7 +167,8 @@ TextImage TextCache::Render(std::string_view text, const TextStyle& style, int p
             surface = TTF_RenderUTF8_Blended(font, scratch_.c_str(), white);
         } else if (wrapping && w > boxWidth) {
             TTF_SetFontWrappedAlign(font, WrappedAlign(style.align));
-            surface = TTF_RenderUTF8_Blended_Wrapped(font, scratch_.c_str(), white, static_cast<Uint32>(boxWidth));
+            surface =
+                TTF_RenderUTF8_Blended_Wrapped(font, scratch_.c_str(), white, static_cast<Uint32>(boxWidth));
             if (surface && (surface->w > boxWidth || surface->h > boxHeight * 8 / 5)) {
                 SDL_FreeSurface(surface);
                 surface = nullptr;

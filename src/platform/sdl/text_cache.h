@@ -35,7 +35,8 @@ public:
 
     /// The text fitted into a box of boxWidth x boxHeight window pixels: one line when it fits, else
     /// wrapped at spaces, shrunk until it fits. Nothing (a null texture) for empty text or no font.
-    TextImage Get(std::string_view text, const TextStyle& style, float scale, float boxWidth, float boxHeight);
+    TextImage Get(std::string_view text, const TextStyle& style, float scale, float boxWidth,
+                  float boxHeight);
     /// Called once a drawn frame: drops texts long undrawn.
     void EndFrame();
     std::size_t Size() const { return entries_.size(); }

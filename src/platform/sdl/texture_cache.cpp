@@ -10,7 +10,7 @@ constexpr int kPixelArtSize = 32;
 
 }  // namespace
 
-TextureCache::TextureCache(SDL_Renderer* renderer) : renderer_(renderer) {}
+TextureCache::TextureCache(SDL_Renderer* renderer, bool smooth) : renderer_(renderer), smooth_(smooth) {}
 
 TextureCache::~TextureCache() {
     for (auto& [key, entry] : entries_) SDL_DestroyTexture(entry.texture);
@@ -29,7 +29,8 @@ SDL_Texture* TextureCache::Lookup(const Texture& texture, const std::shared_ptr<
     if (it != entries_.end()) {
         Entry& e = it->second;
         // A picture freed and another made at the same address must not show the old one.
-        const bool stale = (e.shared && e.owner.expired()) || e.width != texture.width || e.height != texture.height;
+        const bool stale =
+            (e.shared && e.owner.expired()) || e.width != texture.width || e.height != texture.height;
         if (!stale) {
             e.lastUsed = frame_;
             return e.texture;
@@ -37,10 +38,11 @@ SDL_Texture* TextureCache::Lookup(const Texture& texture, const std::shared_ptr<
         SDL_DestroyTexture(e.texture);
         entries_.erase(it);
     }
-    const auto expected = static_cast<std::size_t>(texture.width) * static_cast<std::size_t>(texture.height) * 4;
+    const auto expected =
+        static_cast<std::size_t>(texture.width) * static_cast<std::size_t>(texture.height) * 4;
     if (texture.width <= 0 || texture.height <= 0 || texture.rgba.size() != expected) return nullptr;
-    SDL_Texture* made =
-        SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, texture.width, texture.height);
+    SDL_Texture* made = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC,
+                                          texture.width, texture.height);
     if (!made) {
         Log::Error("cannot make a texture of " + texture.name + ": " + SDL_GetError());
         return nullptr;
@@ -49,7 +51,7 @@ SDL_Texture* TextureCache::Lookup(const Texture& texture, const std::shared_ptr<
     SDL_SetTextureBlendMode(made, SDL_BLENDMODE_BLEND);
     // Tiny pictures are pixel art: smoothing them would blur them away.
     const bool tiny = texture.width <= kPixelArtSize && texture.height <= kPixelArtSize;
-    SDL_SetTextureScaleMode(made, tiny ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
+    SDL_SetTextureScaleMode(made, tiny || !smooth_ ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
     Entry entry;
     entry.texture = made;
     if (shared) entry.owner = *shared;

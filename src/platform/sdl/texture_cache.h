@@ -13,7 +13,8 @@
 /// away or has not been drawn for a while.
 class TextureCache {
 public:
-    explicit TextureCache(SDL_Renderer* renderer);
+    /// `smooth`: scaled pictures are smoothed (linear), else take the nearest pixel.
+    TextureCache(SDL_Renderer* renderer, bool smooth);
     ~TextureCache();
     TextureCache(const TextureCache&) = delete;
     TextureCache& operator=(const TextureCache&) = delete;
@@ -37,6 +38,7 @@ private:
     SDL_Texture* Lookup(const Texture& texture, const std::shared_ptr<const Texture>* shared);
 
     SDL_Renderer* renderer_;
+    bool smooth_;
     std::unordered_map<const Texture*, Entry> entries_;
     std::uint64_t frame_ = 0;
 };

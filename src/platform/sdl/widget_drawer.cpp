@@ -69,8 +69,9 @@ void DrawToggle(Painter& painter, const Toggle& toggle, CanvasPoint hover) {
     const float knobX = toggle.Value() ? track.x + track.w - trackH / 2 : track.x + trackH / 2;
     painter.FillCircle(knobX, track.y + trackH / 2 + 2, knob, {0, 0, 0, 0.25f});
     painter.FillCircle(knobX, track.y + trackH / 2, knob, {0.97f, 0.97f, 1, 1});
-    painter.Text(toggle.caption, {r.x + 24, r.y, track.x - r.x - 32, r.h}, {toggle.fontSize, true, TextAlign::Left},
-                 toggle.textColor, Fade(kTextShadow, toggle.textColor.a));
+    painter.Text(toggle.caption, {r.x + 24, r.y, track.x - r.x - 32, r.h},
+                 {toggle.fontSize, true, TextAlign::Left}, toggle.textColor,
+                 Fade(kTextShadow, toggle.textColor.a));
 }
 
 void DrawClosedList(Painter& painter, const PopupList& list, CanvasPoint hover) {
@@ -80,11 +81,14 @@ void DrawClosedList(Painter& painter, const PopupList& list, CanvasPoint hover) 
     const float arrow = std::min(r.h * 0.18f, 14.0f);
     const float ax = r.x + r.w - 26 - arrow, ay = r.y + r.h / 2;
     if (list.open)
-        painter.FillTriangle(ax - arrow, ay + arrow / 2, ax + arrow, ay + arrow / 2, ax, ay - arrow / 2, list.textColor);
+        painter.FillTriangle(ax - arrow, ay + arrow / 2, ax + arrow, ay + arrow / 2, ax, ay - arrow / 2,
+                             list.textColor);
     else
-        painter.FillTriangle(ax - arrow, ay - arrow / 2, ax + arrow, ay - arrow / 2, ax, ay + arrow / 2, list.textColor);
-    painter.Text(list.Value(), {r.x + 16, r.y, r.w - 32 - 3 * arrow, r.h}, {list.fontSize, true, TextAlign::Center},
-                 list.textColor, Fade(kTextShadow, list.textColor.a));
+        painter.FillTriangle(ax - arrow, ay - arrow / 2, ax + arrow, ay - arrow / 2, ax, ay + arrow / 2,
+                             list.textColor);
+    painter.Text(list.Value(), {r.x + 16, r.y, r.w - 32 - 3 * arrow, r.h},
+                 {list.fontSize, true, TextAlign::Center}, list.textColor,
+                 Fade(kTextShadow, list.textColor.a));
 }
 
 void DrawBar(Painter& painter, const ProgressBar& bar) {
@@ -93,7 +97,8 @@ void DrawBar(Painter& painter, const ProgressBar& bar) {
     const float radius = r.h / 2;
     painter.FillRounded(r, radius, bar.background);
     const float v = std::clamp(bar.value, 0.0f, 1.0f);
-    if (v > 0) painter.FillRounded({r.x, r.y, r.w * v, r.h}, radius, Shade(bar.fill, 1.15f), Shade(bar.fill, 0.85f));
+    if (v > 0)
+        painter.FillRounded({r.x, r.y, r.w * v, r.h}, radius, Shade(bar.fill, 1.15f), Shade(bar.fill, 0.85f));
 }
 
 }  // namespace
@@ -109,13 +114,16 @@ void WidgetDrawer::Draw(Engine& engine, Painter& painter, CanvasPoint hover) {
     for (const auto& o : engine.Objects()) {
         if (!o->ActiveInHierarchy() || o->Destroyed()) continue;
         for (const auto& c : o->Components())
-            if (auto* w = dynamic_cast<const Widget*>(c.get()); w && w->enabled) shown_.push_back({w->depth, order++, w});
+            if (auto* w = dynamic_cast<const Widget*>(c.get()); w && w->enabled)
+                shown_.push_back({w->depth, order++, w});
     }
-    std::sort(shown_.begin(), shown_.end(),
-              [](const Shown& a, const Shown& b) { return a.depth != b.depth ? a.depth < b.depth : a.order < b.order; });
+    std::sort(shown_.begin(), shown_.end(), [](const Shown& a, const Shown& b) {
+        return a.depth != b.depth ? a.depth < b.depth : a.order < b.order;
+    });
     for (const Shown& s : shown_) DrawOne(engine, painter, *s.widget, hover);
     for (const Shown& s : shown_)
-        if (auto* list = dynamic_cast<const PopupList*>(s.widget); list && list->open) DrawOpenList(painter, *list);
+        if (auto* list = dynamic_cast<const PopupList*>(s.widget); list && list->open)
+            DrawOpenList(painter, *list);
 }
 
 void WidgetDrawer::DrawOne(Engine& engine, Painter& painter, const Widget& widget, CanvasPoint hover) {
@@ -148,8 +156,8 @@ void WidgetDrawer::DrawOpenList(Painter& painter, const PopupList& list) {
     for (std::size_t i = 0; i < list.items.size(); ++i) {
         const Rect row = list.ItemRect(i);
         if (list.items[i] == list.Value())
-            painter.FillRounded({row.x + 6, row.y + 4, row.w - 12, row.h - 8}, 12, Shade(list.highlightColor, 1.15f),
-                                Shade(list.highlightColor, 0.9f));
+            painter.FillRounded({row.x + 6, row.y + 4, row.w - 12, row.h - 8}, 12,
+                                Shade(list.highlightColor, 1.15f), Shade(list.highlightColor, 0.9f));
         painter.Text(list.items[i], row, {list.fontSize, true, TextAlign::Center}, list.textColor,
                      Fade(kTextShadow, list.textColor.a));
     }

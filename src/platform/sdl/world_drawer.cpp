@@ -11,9 +11,10 @@ namespace {
 
 constexpr float kPi = 3.14159265f;
 constexpr int kSpriteSize = 64;
-constexpr int kTrail = 3;            // positions drawn per spark: where it is and where it just was
-constexpr float kTrailStep = 0.035f; // seconds between them
-constexpr float kSparkDrop = 0.9f;   // world units a second squared that sparks sink by
+constexpr int kTrail = 3;             // positions drawn per spark: where it is and where it just was
+constexpr float kTrailStep = 0.035f;  // seconds between them
+constexpr float kSparkDrop = 0.9f;    // world units a second squared that sparks sink by
+constexpr int kMaxSparks = 512;       // per effect; more would only cost
 
 /// A white picture whose alpha is shape(distance from the centre in radii, 0..1 and beyond).
 template <class Shape>
@@ -28,8 +29,8 @@ SDL_Texture* MakeRoundTexture(SDL_Renderer* renderer, Shape shape) {
             const auto alpha = static_cast<std::uint32_t>(std::lround(a * 255));
             pixels[static_cast<std::size_t>(y * kSpriteSize + x)] = 0x00FFFFFFu | alpha << 24;
         }
-    SDL_Texture* texture =
-        SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, kSpriteSize, kSpriteSize);
+    SDL_Texture* texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC,
+                                             kSpriteSize, kSpriteSize);
     if (!texture) return nullptr;
     SDL_UpdateTexture(texture, nullptr, pixels.data(), kSpriteSize * 4);
     SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
@@ -59,15 +60,12 @@ bool Visible(const SceneObject& o) {
 
 }  // namespace
 
-WorldDrawer::WorldDrawer(SDL_Renderer* renderer, TextureCache& textures, SDL_Texture* white)
-    : renderer_(renderer), textures_(textures), white_(white) {
-    // The disc's rim is soft over about one pixel of a 64-pixel picture, so scaled circles stay smooth.
-    disc_ = MakeRoundTexture(renderer_, [](float d) { return (1.0f - d) * kSpriteSize / 2 + 0.5f; });
+WorldDrawer::WorldDrawer(SDL_Renderer* renderer, TextureCache& textures, Painter& painter)
+    : renderer_(renderer), textures_(textures), painter_(painter) {
     glow_ = MakeRoundTexture(renderer_, [](float d) {
         const float fall = std::max(0.0f, 1.0f - d);
         return fall * fall * (0.6f + 0.4f * fall) + (d < 0.25f ? 0.35f * (1 - d / 0.25f) : 0);
     });
-    if (disc_) SDL_SetTextureBlendMode(disc_, SDL_BLENDMODE_BLEND);
     if (glow_) SDL_SetTextureBlendMode(glow_, SDL_BLENDMODE_ADD);
     drawn_.reserve(128);
     vertices_.reserve(1024);
@@ -75,7 +73,6 @@ WorldDrawer::WorldDrawer(SDL_Renderer* renderer, TextureCache& textures, SDL_Tex
 }
 
 WorldDrawer::~WorldDrawer() {
-    if (disc_) SDL_DestroyTexture(disc_);
     if (glow_) SDL_DestroyTexture(glow_);
 }
 
@@ -84,7 +81,8 @@ void WorldDrawer::Draw(const Engine& engine, const Letterbox& box) {
     for (const auto& o : engine.Objects()) {
         if (!Visible(*o)) continue;
         for (const auto& c : o->Components())
-            if (auto* cam = dynamic_cast<const Camera*>(c.get()); cam && (!camera || cam->depth > camera->depth))
+            if (auto* cam = dynamic_cast<const Camera*>(c.get());
+                cam && (!camera || cam->depth > camera->depth))
                 camera = cam;
     }
     if (!camera || camera->viewHeight <= 0 || box.scale <= 0) return;
@@ -109,17 +107,19 @@ void WorldDrawer::Draw(const Engine& engine, const Letterbox& box) {
     for (const auto& o : engine.Objects()) {
         if (!Visible(*o)) continue;
         for (const auto& c : o->Components())
-            if (auto* r = dynamic_cast<const Renderer*>(c.get()); r && r->enabled) drawn_.push_back({r->layer, order++, r});
+            if (auto* r = dynamic_cast<const Renderer*>(c.get()); r && r->enabled)
+                drawn_.push_back({r->layer, order++, r});
     }
-    std::sort(drawn_.begin(), drawn_.end(),
-              [](const Drawn& a, const Drawn& b) { return a.layer != b.layer ? a.layer < b.layer : a.order < b.order; });
+    std::sort(drawn_.begin(), drawn_.end(), [](const Drawn& a, const Drawn& b) {
+        return a.layer != b.layer ? a.layer < b.layer : a.order < b.order;
+    });
     for (const Drawn& d : drawn_) DrawRenderer(*d.renderer, view);
     DrawSparks(engine, view);
     SDL_RenderSetClipRect(renderer_, nullptr);
 }
 
-void WorldDrawer::PushQuad(const View& view, float x, float y, float halfW, float halfH, float radians, SDL_Color top,
-                           SDL_Color bottom) {
+void WorldDrawer::PushQuad(const View& view, float x, float y, float halfW, float halfH, float radians,
+                           SDL_Color top, SDL_Color bottom) {
     const float c = std::cos(radians), s = std::sin(radians);
     const auto base = static_cast<int>(vertices_.size());
     // Corners clockwise from the top left, in the object's own axes (y up).
@@ -139,8 +139,8 @@ void WorldDrawer::PushQuad(const View& view, float x, float y, float halfW, floa
 
 void WorldDrawer::Flush(SDL_Texture* texture) {
     if (!vertices_.empty())
-        SDL_RenderGeometry(renderer_, texture, vertices_.data(), static_cast<int>(vertices_.size()), indices_.data(),
-                           static_cast<int>(indices_.size()));
+        SDL_RenderGeometry(renderer_, texture, vertices_.data(), static_cast<int>(vertices_.size()),
+                           indices_.data(), static_cast<int>(indices_.size()));
     vertices_.clear();
     indices_.clear();
 }
@@ -151,24 +151,41 @@ void WorldDrawer::DrawRenderer(const Renderer& renderer, const View& view) {
     const float radians = t.Euler().z * kPi / 180;
     const float halfW = renderer.width / 2, halfH = renderer.height / 2;
     const float reach = std::hypot(halfW, halfH) * view.pixelsPerUnit;
-    const float sx = (p.x - view.cameraX) * view.pixelsPerUnit, sy = (p.y - view.cameraY) * view.pixelsPerUnit;
+    const float sx = (p.x - view.cameraX) * view.pixelsPerUnit,
+                sy = (p.y - view.cameraY) * view.pixelsPerUnit;
     if (std::abs(sx) > view.halfWidth + reach || std::abs(sy) > view.halfHeight + reach) return;
 
     const Color colour = renderer.material.color;
     const SDL_Color flat = ToSdl(colour);
+    // Upright pictures and plain rectangles go as rectangle copies, the software renderer's fast path.
+    const bool upright = std::abs(std::remainder(radians, 2 * kPi)) < 1e-4f;
+    if (upright && (renderer.shape == Renderer::Shape::Quad || colour.a < 0.99f)) {
+        const SDL_FRect r{view.centreX + sx - halfW * view.pixelsPerUnit,
+                          view.centreY - sy - halfH * view.pixelsPerUnit, 2 * halfW * view.pixelsPerUnit,
+                          2 * halfH * view.pixelsPerUnit};
+        SDL_Texture* texture =
+            renderer.shape == Renderer::Shape::Quad ? textures_.Get(renderer.material.mainTexture) : nullptr;
+        if (texture) {
+            SDL_SetTextureColorMod(texture, flat.r, flat.g, flat.b);
+            SDL_SetTextureAlphaMod(texture, flat.a);
+            SDL_RenderCopyF(renderer_, texture, nullptr, &r);
+            return;
+        }
+        if (renderer.shape != Renderer::Shape::Circle) {
+            painter_.Solid(r, flat);
+            return;
+        }
+    }
     // Solid boxes and discs get a darker rim and a light-to-dark face, so obstacles read at a glance.
     const float border = std::min(3.0f, std::min(halfW, halfH) * view.pixelsPerUnit / 4) / view.pixelsPerUnit;
     const bool rimmed = colour.a >= 0.99f && std::min(halfW, halfH) * view.pixelsPerUnit >= 6;
     switch (renderer.shape) {
-        case Renderer::Shape::Quad:
-            if (SDL_Texture* texture = textures_.Get(renderer.material.mainTexture)) {
-                PushQuad(view, p.x, p.y, halfW, halfH, radians, flat, flat);
-                Flush(texture);
-            } else {
-                PushQuad(view, p.x, p.y, halfW, halfH, radians, flat, flat);
-                Flush(white_);
-            }
+        case Renderer::Shape::Quad: {
+            SDL_Texture* texture = textures_.Get(renderer.material.mainTexture);
+            PushQuad(view, p.x, p.y, halfW, halfH, radians, flat, flat);
+            Flush(texture ? texture : painter_.White());
             break;
+        }
         case Renderer::Shape::Box:
             if (rimmed) {
                 const SDL_Color rim = ToSdl(Shade(colour, 0.55f));
@@ -178,7 +195,7 @@ void WorldDrawer::DrawRenderer(const Renderer& renderer, const View& view) {
             } else {
                 PushQuad(view, p.x, p.y, halfW, halfH, radians, flat, flat);
             }
-            Flush(white_);
+            Flush(painter_.White());
             break;
         case Renderer::Shape::Circle:
             if (rimmed) {
@@ -189,7 +206,7 @@ void WorldDrawer::DrawRenderer(const Renderer& renderer, const View& view) {
             } else {
                 PushQuad(view, p.x, p.y, halfW, halfH, radians, flat, flat);
             }
-            Flush(disc_);
+            Flush(painter_.Disc());
             break;
     }
 }
@@ -213,10 +230,11 @@ void WorldDrawer::DrawSparks(const Engine& engine, const View& view) {
         const std::uint32_t seed = HashName(o->Name()) ^ (burst * 0x85EBCA6Bu);
         const Vec3 origin = o->transform().Position();
         const float lifetime = fx->lifetime;
-        for (int i = 0; i < fx->sparks; ++i) {
+        const int sparks = std::min(fx->sparks, kMaxSparks);
+        for (int i = 0; i < sparks; ++i) {
             const auto index = static_cast<std::uint32_t>(i);
             const float angle = 2 * kPi * (static_cast<float>(i) + 0.8f * (Unit(seed, index * 3) - 0.5f)) /
-                                static_cast<float>(fx->sparks);
+                                static_cast<float>(sparks);
             const float speed = fx->speed * (0.45f + 0.55f * Unit(seed, index * 3 + 1));
             const float flicker = Unit(seed, index * 3 + 2) * 40;
             for (int k = 0; k < kTrail; ++k) {
@@ -226,7 +244,8 @@ void WorldDrawer::DrawSparks(const Engine& engine, const View& view) {
                 const float distance = speed * t * (1 - 0.45f * life);
                 const float x = origin.x + std::cos(angle) * distance;
                 const float y = origin.y + std::sin(angle) * distance - kSparkDrop * t * t;
-                const float fade = std::pow(std::max(0.0f, 1 - life), 1.3f) * (1 - 0.3f * static_cast<float>(k)) *
+                const float fade = std::pow(std::max(0.0f, 1 - life), 1.3f) *
+                                   (1 - 0.3f * static_cast<float>(k)) *
                                    (0.75f + 0.25f * std::sin(t * 40 + flicker));
                 const float size = (0.24f - 0.05f * static_cast<float>(k)) * (1 - 0.4f * life);
                 // White-hot at the start, the effect's colour soon after.

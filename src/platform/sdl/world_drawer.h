@@ -7,13 +7,14 @@
 
 #include "platform/engine.h"
 #include "platform/sdl/input_router.h"
+#include "platform/sdl/painter.h"
 #include "platform/sdl/texture_cache.h"
 
 /// Draws the scene through its camera into the letterbox of one SDL renderer.
 class WorldDrawer {
 public:
-    /// `white` is a white texture (MakeWhiteTexture) that stays alive while the drawer does.
-    WorldDrawer(SDL_Renderer* renderer, TextureCache& textures, SDL_Texture* white);
+    /// Draws plain shapes with the painter's white and disc textures.
+    WorldDrawer(SDL_Renderer* renderer, TextureCache& textures, Painter& painter);
     ~WorldDrawer();
     WorldDrawer(const WorldDrawer&) = delete;
     WorldDrawer& operator=(const WorldDrawer&) = delete;
@@ -43,8 +44,7 @@ private:
 
     SDL_Renderer* renderer_;
     TextureCache& textures_;
-    SDL_Texture* white_;           // colour-only shapes
-    SDL_Texture* disc_ = nullptr;  // a white disc with a soft rim, for circles
+    Painter& painter_;
     SDL_Texture* glow_ = nullptr;  // a white glow fading out, for sparks
     std::vector<Drawn> drawn_;
     std::vector<SDL_Vertex> vertices_;
