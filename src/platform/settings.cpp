@@ -9,12 +9,14 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cassert>
 #include <limits>
 #include <map>
 #include <set>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <utility>
 
 #include "platform/log.h"
@@ -86,6 +88,9 @@ constexpr const char* kFileName = "settings.db";
 // Long enough for another game process to finish its own short write (or its first open, which
 // sets the file up) on a machine that is very busy; a write that waits this long is rare.
 constexpr int kBusyTimeoutMs = 5000;
+constexpr int kRetryMs = 10;
+
+bool IsBusy(int rc) { return (rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED; }
 
 constexpr const char* kCreateTable =
     "CREATE TABLE IF NOT EXISTS prefs("
@@ -197,7 +202,14 @@ public:
 
     /// Opens (or creates) the file; falls back to memory with a logged error when it cannot.
     void Open() {
+        // Setting a fresh file up (its journal mode above all) takes a lock that SQLite does not
+        // always wait for; another game process opening the same folder at that moment answers
+        // busy, so the open is tried again for as long as a write would wait.
         Outcome outcome = Connect();
+        for (int waited = 0; !outcome.ok && IsBusy(outcome.rc) && waited < kBusyTimeoutMs; waited += kRetryMs) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(kRetryMs));
+            outcome = Connect();
+        }
         if (outcome.broken) {
             outcome = MoveAsideAndReconnect(outcome.reason);
         }
@@ -229,11 +241,12 @@ private:
         bool ok = false;
         bool broken = false;  ///< the file is not a usable store and may be moved aside
         std::string reason;
+        int rc = SQLITE_OK;
     };
 
     static Outcome Failed(sqlite3* db, int rc, bool broken) {
         std::string reason = db && sqlite3_errcode(db) == rc ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
-        return {false, broken, std::move(reason)};
+        return {false, broken, std::move(reason), rc};
     }
 
     /// Opens the connection, sets it up, checks the file and loads every value into the cache.

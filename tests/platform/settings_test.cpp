@@ -1,6 +1,8 @@
 #include "platform/settings.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/resource.h>
@@ -195,6 +197,8 @@ TEST(SqliteSettings, TwoProcessesOnOneFolderKeepEachOthersWrites) {
         auto store = OpenSettings(folder.Path());
         for (int i = 0; i < kWrites; ++i) store->SetInt("child" + std::to_string(i), i);
         store.reset();
+        for (const Log::Entry& e : childLog.Entries())
+            if (e.level == Log::Level::Error) std::fprintf(stderr, "other process: %s\n", e.text.c_str());
         _exit(ErrorCount(childLog) == 0 ? 0 : 1);
     }
     Log::Capture log;
