@@ -55,18 +55,20 @@ CheckResult FlyCheckFlight(const CheckFlight& flight) {
                     flight.easy ? StageManager::Difficulty::EASY : StageManager::Difficulty::NORMAL;
             engine.LoadScene(GameConstants::SCENE_GAME);
             engine.RunFrame();  // the game scene loads and its controller sets LOAD, then FLYING
-            if (flight.startX != 0 || flight.headStart > 0) {
+            SceneObject* rocket = engine.Find("rocket");
+            if (rocket && (flight.startX != 0 || flight.headStart > 0)) {
                 engine.RunFrame();  // the obstacles start their motions
                 if (flight.headStart > 0) engine.Tweens().Advance(static_cast<float>(flight.headStart));
-                if (SceneObject* rocket = engine.Find("rocket"))
-                    if (RigidBody* body = rocket->Get<RigidBody>()) body->SetPosition({flight.startX, body->Position().y, 0});
+                if (RigidBody* body = rocket->Get<RigidBody>())
+                    body->SetPosition({flight.startX, body->Position().y, 0});
             }
             Pilot pilot(engine, Pilot::Goal::Finish);
             std::uint64_t before = engine.Time().frameCount;
             pilot.FlyUntilLanded(FlightFrames(flight.level));
             result.frames = engine.Time().frameCount - before;
             result.searches = pilot.Searches();
-            if (SceneObject* rocket = engine.Find("rocket")) result.height = rocket->transform().Position().y;
+            // A win hides the rocket, so it is no longer found by name.
+            if (rocket && engine.Alive(rocket)) result.height = rocket->transform().Position().y;
             hub = GameMaster::Instance();
             result.won = hub && hub->rocketState() == GameMaster::RocketState::FINISH_LEVEL;
         }

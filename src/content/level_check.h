@@ -10,16 +10,16 @@
 struct CheckFlight {
     int level = 1;
     bool easy = true;
-    float startX = 0;        ///< the rocket's x at the start (the spawn point's is 0)
-    double headStart = 0;    ///< seconds the obstacles' motions run before the rocket flies
+    float startX = 0;      ///< the rocket's x at the start (the spawn point's is 0)
+    double headStart = 0;  ///< seconds the obstacles' motions run before the rocket flies
 };
 
 /// How a flight of the check ended.
 struct CheckResult {
     bool won = false;
-    std::uint64_t frames = 0;     ///< frames flown, until the rocket left FLYING or time ran out
-    std::uint64_t searches = 0;   ///< the pilot's searches for a way ahead
-    float height = 0;             ///< the rocket's height when the flight ended
+    std::uint64_t frames = 0;    ///< frames flown, until the rocket left FLYING or time ran out
+    std::uint64_t searches = 0;  ///< the pilot's searches for a way ahead
+    float height = 0;            ///< the rocket's height when the flight ended
 };
 
 /// Flies one level with the pilot in a fresh headless engine with its own store in memory and

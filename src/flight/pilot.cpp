@@ -18,9 +18,6 @@
 #include <limits>
 #include <numbers>
 #include <vector>
-#include <cstdio>
-#include <cstdlib>
-static bool gDbg = std::getenv("PILOT_DEBUG") != nullptr;
 
 #include "core/game_constants.h"
 #include "core/game_master.h"
@@ -35,23 +32,31 @@ namespace {
 
 constexpr int kLeftFinger = 1;
 constexpr int kRightFinger = 2;
-constexpr float kFrameSeconds = 1.0f / 60.0f;  // a headless frame, as Engine::RunFrame runs it
-constexpr int kDecisionFrames = 3;             // one choice of the search holds this many frames
-constexpr int kHorizonFrames = 150;            // how far ahead a plan reaches
-constexpr int kReplanFrames = 12;              // a plan is looked at again this often
-constexpr float kMargins[] = {0.15f, 0.08f, 0.02f};  // clearance kept from obstacles, widest first
-constexpr float kCrashDepth = 0.1f;            // how far into an obstacle a crash aims
-constexpr float kCellWidth = 0.05f;            // two ways closer than this in x count as one
-constexpr float kComfort = 0.5f;               // clearance below which a way costs more
-constexpr float kSteerCost = 0.002f;           // per frame and unit of steer: fly calmly
-constexpr float kSwitchCost = 0.005f;          // per change of choice: do not dither
-constexpr float kCentreCost = 0.01f;           // per unit of |x| at the end: keep room both ways
-constexpr float kDriftX = 1e-3f;               // the rocket is not where the plan said
+constexpr float kFrameSeconds = 1.0f / 60.0f;        // a frame, until the engine has run one
+constexpr int kDecisionFrames = 3;                   // one choice of the search holds this many frames,
+constexpr int kNearFrames = 60;                      //   for the first second; beyond it, twice as long
+constexpr int kHorizonFrames = 150;                  // how far ahead a plan reaches
+constexpr int kReplanFrames = 24;                    // a plan is looked at again this often
+constexpr float kSafeMargin = 0.15f;                 // clearance a plan keeps where it can
+constexpr float kHardMargin = 0.04f;                 // clearance below which a way counts as lost
+constexpr float kTightCost = 1.0f;                   // per step and unit below the safe clearance
+constexpr float kTight = kSafeMargin - kHardMargin;  // that clearance, seen from the hard margin
+constexpr int kMendLeads[] = {20, 40, 60, 90};       // a mend starts this many frames before the trouble
+constexpr int kMendHolds[] = {6, 12, 20, 30};        // and holds a zone this many frames
+constexpr float kCrashDepth = 0.1f;                  // how far into an obstacle a crash aims
+constexpr float kCellWidth = 0.08f;                  // two ways closer than this in x, and with
+constexpr int kSteerCell = 2;                        //   steers this many increments apart, count as
+constexpr int kFarCoarsening = 2;                    //   one; beyond the first second, twice as far apart
+constexpr float kComfort = 0.5f;                     // clearance below which a way costs more
+constexpr float kSteerCost = 0.002f;                 // per frame and unit of steer: fly calmly
+constexpr float kSwitchCost = 0.005f;                // per change of choice: do not dither
+constexpr float kCentreCost = 0.01f;                 // per unit of |x| at the end: keep room both ways
+constexpr float kDriftX = 1e-3f;                     // the rocket is not where the plan said
 constexpr float kDriftY = 1e-2f;
-constexpr float kFinishOverlap = 0.02f;        // how far into the finish band counts as there
-constexpr int kSteerSteps = 17;                // held frames to full steer
-constexpr float kSteerConstant = 0.06f;        // as the rocket's controller moves its steer
-constexpr double kStepTolerance = 1e-9;        // as the engine's loop compares its accumulator
+constexpr float kFinishOverlap = 0.02f;  // how far into the finish band counts as there
+constexpr int kSteerSteps = 17;          // held frames to full steer
+constexpr float kSteerConstant = 0.06f;  // as the rocket's controller moves its steer
+constexpr double kStepTolerance = 1e-9;  // as the engine's loop compares its accumulator
 
 enum class Intent : std::uint8_t { None, Left, Right };
 constexpr Intent kIntents[] = {Intent::None, Intent::Left, Intent::Right};
@@ -76,7 +81,7 @@ float Clamp(float value, float min, float max) {
 /// What pressing, holding or lifting does to the steer, exactly as the rocket's touch handlers
 /// do it. held: the zone the pilot's finger is on (-1 left, +1 right, 0 none); foreign: other
 /// fingers are lifted in the same frame.
-void ApplyIntent(Intent intent, float& steer, int& held, bool foreign) {
+[[gnu::always_inline]] inline void ApplyIntent(Intent intent, float& steer, int& held, bool foreign) {
     switch (intent) {
         case Intent::None:
             if (held != 0 || foreign) steer = 0;
@@ -137,10 +142,17 @@ struct SeenObstacle {
         for (const Tween& t : motions) {
             double at = t.Elapsed() + later;
             switch (t.GetKind()) {
-                case Tween::Kind::LocalX: moved.x = t.ValueAt(at); break;
-                case Tween::Kind::LocalY: moved.y = t.ValueAt(at); break;
-                case Tween::Kind::Rotation: turned += t.RotationAt(at).z - t.RotationAt(t.Elapsed()).z; break;
-                case Tween::Kind::Value: break;
+                case Tween::Kind::LocalX:
+                    moved.x = t.ValueAt(at);
+                    break;
+                case Tween::Kind::LocalY:
+                    moved.y = t.ValueAt(at);
+                    break;
+                case Tween::Kind::Rotation:
+                    turned += t.RotationAt(at).z - t.RotationAt(t.Elapsed()).z;
+                    break;
+                case Tween::Kind::Value:
+                    break;
             }
         }
         Vec2 shift = Rotated({moved.x - local.x, moved.y - local.y}, parentAngle);
@@ -155,10 +167,13 @@ struct Interval {
 
 /// The stretch of the line at height y within `inflate` of the shape, if the line comes that near.
 bool Slice(const SeenShape& shape, const Pose& pose, float y, float inflate, Interval& out) {
-    Vec2 o = Rotated(shape.offset, pose.angle);
+    const float reach = shape.radius + inflate;
+    double r = pose.angle * std::numbers::pi / 180.0;
+    const float cs = static_cast<float>(std::cos(r)), sn = static_cast<float>(std::sin(r));
+    auto turn = [&](float x, float yy) { return Vec2{x * cs - yy * sn, x * sn + yy * cs}; };
+    Vec2 o = turn(shape.offset.x, shape.offset.y);
     Vec2 c{pose.position.x + o.x, pose.position.y + o.y};
     float dy = y - c.y;
-    float reach = shape.radius + inflate;
     if (std::fabs(dy) >= reach) return false;
     if (shape.circle) {
         float half = std::sqrt(reach * reach - dy * dy);
@@ -166,14 +181,9 @@ bool Slice(const SeenShape& shape, const Pose& pose, float y, float inflate, Int
         return true;
     }
     // A box grown by a round margin: its slice ends on a shifted edge or on a corner's circle.
-    const Vec2 corners[4] = {
-        Rotated({-shape.halfWidth, -shape.halfHeight}, pose.angle),
-        Rotated({shape.halfWidth, -shape.halfHeight}, pose.angle),
-        Rotated({shape.halfWidth, shape.halfHeight}, pose.angle),
-        Rotated({-shape.halfWidth, shape.halfHeight}, pose.angle),
-    };
-    const Vec2 normals[4] = {Rotated({0, -1}, pose.angle), Rotated({1, 0}, pose.angle),
-                             Rotated({0, 1}, pose.angle), Rotated({-1, 0}, pose.angle)};
+    const float hw = shape.halfWidth, hh = shape.halfHeight;
+    const Vec2 corners[4] = {turn(-hw, -hh), turn(hw, -hh), turn(hw, hh), turn(-hw, hh)};
+    const Vec2 normals[4] = {turn(0, -1), turn(1, 0), turn(0, 1), turn(-1, 0)};
     float lo = std::numeric_limits<float>::infinity();
     float hi = -lo;
     auto take = [&](float x) {
@@ -251,21 +261,20 @@ bool ShapeOf(const Collider& collider, SeenShape& shape) {
 /// is in height at each step and which stretches of x the obstacles block there.
 class Outlook {
 public:
-    /// accumulator: the engine's fixed-step accumulator now.
+    /// accumulator: the engine's fixed-step accumulator now; frameDelta: the scaled length of a frame.
     void Build(const Sight& sight, const std::vector<SeenObstacle>& obstacles, double accumulator,
-               float fixedStep, float timeScale) {
-        sight_ = &sight;
+               float fixedStep, float frameDelta) {
         firstStep_.assign(1, 0);
         stepY_.clear();
         finishStep_ = -1;
-        const float frameDelta = kFrameSeconds * timeScale;
         double acc = accumulator;
         int steps = 0;
         frames_ = 0;
         for (int frame = 0; frame < kHorizonFrames; ++frame) {
             acc += frameDelta;
             int inFrame = 0;
-            while (acc + kStepTolerance >= fixedStep && fixedStep > 0 && inFrame < Engine::kMaxFixedStepsPerFrame) {
+            while (acc + kStepTolerance >= fixedStep && fixedStep > 0 &&
+                   inFrame < Engine::kMaxFixedStepsPerFrame) {
                 acc -= fixedStep;
                 float y = sight.y + static_cast<float>(steps) * sight.climbPerStep;
                 stepY_.push_back(y);
@@ -282,7 +291,7 @@ public:
         float yHigh = sight.y + static_cast<float>(steps) * sight.climbPerStep + sight.radius;
         near_.clear();
         for (const SeenObstacle& o : obstacles) {
-            float reach = o.reach + o.travelY + kMargins[0];
+            float reach = o.reach + o.travelY + kSafeMargin;
             if (o.world.y + reach < yLow || o.world.y - reach > yHigh) continue;
             near_.push_back(&o);
         }
@@ -328,7 +337,8 @@ public:
     /// or more when nothing is near.
     float Clearance(int n, float x) const {
         float best = kComfort;
-        for (int i = blockedStart_[static_cast<std::size_t>(n)]; i < blockedStart_[static_cast<std::size_t>(n) + 1]; ++i) {
+        for (int i = blockedStart_[static_cast<std::size_t>(n)];
+             i < blockedStart_[static_cast<std::size_t>(n) + 1]; ++i) {
             const Interval& b = blocked_[static_cast<std::size_t>(i)];
             if (x > b.lo && x < b.hi) return -1;
             best = std::min(best, x <= b.lo ? b.lo - x : x - b.hi);
@@ -338,7 +348,8 @@ public:
     /// The middle of the blocked stretch nearest to x at step n, or false when none.
     bool NearestBlock(int n, float x, float& centre) const {
         float bestDistance = std::numeric_limits<float>::infinity();
-        for (int i = blockedStart_[static_cast<std::size_t>(n)]; i < blockedStart_[static_cast<std::size_t>(n) + 1]; ++i) {
+        for (int i = blockedStart_[static_cast<std::size_t>(n)];
+             i < blockedStart_[static_cast<std::size_t>(n) + 1]; ++i) {
             const Interval& b = blocked_[static_cast<std::size_t>(i)];
             float mid = (b.lo + b.hi) / 2;
             if (std::fabs(mid - x) < bestDistance) {
@@ -350,7 +361,6 @@ public:
     }
 
 private:
-    const Sight* sight_ = nullptr;
     int frames_ = 0;
     std::vector<int> firstStep_;
     std::vector<float> stepY_;
@@ -387,21 +397,29 @@ class Search {
 public:
     /// Flies the intents from the state through the outlook; returns the frames flown untouched
     /// (all of them when it gets through) and fills the plan's expected positions.
-    static int Fly(const Outlook& outlook, const Sight& sight, RocketState state, Plan& plan) {
+    static int Fly(const Outlook& outlook, const Sight& sight, RocketState state, Plan& plan,
+                   float* cost = nullptr) {
         plan.xAfter.clear();
         plan.yAfter.clear();
         const float dt = sight.fixedStep;
+        // Clearance here is measured from obstacles grown by the safe margin.
+        const float comfort = kComfort - kTight;
         int frames = std::min(static_cast<int>(plan.intents.size()), outlook.Frames());
         for (int f = 0; f < frames; ++f) {
             for (int n = outlook.FirstStep(f); n < outlook.FirstStep(f + 1); ++n) {
                 float xc = Clamp(state.x, sight.xMin, sight.xMax);
                 if (n == outlook.FinishStep()) return outlook.Frames();
-                if (outlook.Clearance(n, xc) < 0) return f;
+                float clearance = outlook.Clearance(n, xc);
+                if (clearance < 0) return f;
+                if (cost && clearance < comfort) *cost += (comfort - clearance) * (comfort - clearance);
                 state.x = xc + state.steer * sight.speed * dt;
             }
-            ApplyIntent(plan.intents[static_cast<std::size_t>(f)], state.steer, state.held, state.foreign && f == 0);
+            ApplyIntent(plan.intents[static_cast<std::size_t>(f)], state.steer, state.held,
+                        state.foreign && f == 0);
+            if (cost) *cost += kSteerCost * std::fabs(state.steer);
             plan.xAfter.push_back(state.x);
-            plan.yAfter.push_back(sight.y + static_cast<float>(outlook.FirstStep(f + 1)) * sight.climbPerStep);
+            plan.yAfter.push_back(sight.y +
+                                  static_cast<float>(outlook.FirstStep(f + 1)) * sight.climbPerStep);
         }
         return frames;
     }
@@ -411,9 +429,14 @@ public:
     int Find(const Outlook& outlook, const Sight& sight, const RocketState& root, bool crash, Plan& plan) {
         const float dt = sight.fixedStep;
         const int frames = outlook.Frames();
-        const int layers = (frames + kDecisionFrames - 1) / kDecisionFrames;
+        layerStart_.assign(1, 0);
+        while (layerStart_.back() < frames) {
+            int length = layerStart_.back() < kNearFrames ? kDecisionFrames : 2 * kDecisionFrames;
+            layerStart_.push_back(std::min(frames, layerStart_.back() + length));
+        }
+        const int layers = static_cast<int>(layerStart_.size()) - 1;
         const int cellsX = static_cast<int>((sight.xMax - sight.xMin) / kCellWidth) + 2;
-        const int cellsSteer = 2 * kSteerSteps + 1;
+        const int cellsSteer = 2 * kSteerSteps / kSteerCell + 1;
         cell_.assign(static_cast<std::size_t>(cellsX * cellsSteer), -1);
         layers_.resize(static_cast<std::size_t>(layers) + 1);
         for (auto& l : layers_) l.clear();
@@ -425,8 +448,12 @@ public:
             std::vector<Node>& from = layers_[static_cast<std::size_t>(layer)];
             std::vector<Node>& to = layers_[static_cast<std::size_t>(layer) + 1];
             std::fill(cell_.begin(), cell_.end(), -1);
-            const int f0 = layer * kDecisionFrames;
-            const int f1 = std::min(frames, f0 + kDecisionFrames);
+            const int f0 = layerStart_[static_cast<std::size_t>(layer)];
+            const int f1 = layerStart_[static_cast<std::size_t>(layer) + 1];
+            const float coarse = f0 < kNearFrames ? 1.0f : static_cast<float>(kFarCoarsening);
+            const float toCellX = 1.0f / (kCellWidth * coarse);
+            const float toCellSteer = 1.0f / (kSteerConstant * kSteerCell * coarse);
+            const float steerOffset = static_cast<float>(kSteerSteps) / (kSteerCell * coarse) + 0.5f;
             for (int i = 0; i < static_cast<int>(from.size()); ++i) {
                 const Node node = from[static_cast<std::size_t>(i)];
                 for (Intent intent : kIntents) {
@@ -445,13 +472,16 @@ public:
                                     break;
                                 }
                                 float centre = 0;
-                                if (outlook.NearestBlock(n, xc, centre)) next.cost += 0.01f * std::fabs(centre - xc);
+                                if (outlook.NearestBlock(n, xc, centre))
+                                    next.cost += 0.01f * std::fabs(centre - xc);
                             } else {
                                 if (clearance < 0) {
                                     alive = false;
                                     break;
                                 }
-                                if (clearance < kComfort) next.cost += (kComfort - clearance) * (kComfort - clearance);
+                                if (clearance < kComfort)
+                                    next.cost += (kComfort - clearance) * (kComfort - clearance);
+                                if (clearance < kTight) next.cost += kTightCost * (kTight - clearance);
                             }
                             next.x = xc + next.steer * sight.speed * dt;
                         }
@@ -469,8 +499,11 @@ public:
                         }
                         continue;
                     }
-                    int cx = std::clamp(static_cast<int>((Clamp(next.x, sight.xMin, sight.xMax) - sight.xMin) / kCellWidth), 0, cellsX - 1);
-                    int cs = std::clamp(static_cast<int>(std::lround(next.steer / kSteerConstant)) + kSteerSteps, 0, cellsSteer - 1);
+                    int cx = std::clamp(
+                        static_cast<int>((Clamp(next.x, sight.xMin, sight.xMax) - sight.xMin) * toCellX), 0,
+                        cellsX - 1);
+                    int cs = std::clamp(static_cast<int>(next.steer * toCellSteer + steerOffset), 0,
+                                        cellsSteer - 1);
                     int& slot = cell_[static_cast<std::size_t>(cx * cellsSteer + cs)];
                     if (slot < 0) {
                         slot = static_cast<int>(to.size());
@@ -509,11 +542,13 @@ public:
         }
         std::reverse(choices.begin(), choices.end());
         plan.intents.clear();
-        for (Intent intent : choices)
-            for (int k = 0; k < kDecisionFrames; ++k) plan.intents.push_back(intent);
+        for (std::size_t layer = 0; layer < choices.size(); ++layer)
+            plan.intents.insert(plan.intents.end(),
+                                static_cast<std::size_t>(layerStart_[layer + 1] - layerStart_[layer]),
+                                choices[layer]);
         plan.complete = hitLayer >= 0 || (!crash && lastLayer == layers);
         if (hitLayer >= 0) return frames;
-        return std::min(frames, lastLayer * kDecisionFrames);
+        return layerStart_[static_cast<std::size_t>(lastLayer)];
     }
 
 private:
@@ -526,6 +561,7 @@ private:
         Intent intent;
     };
 
+    std::vector<int> layerStart_;  // the first frame of each choice
     std::vector<std::vector<Node>> layers_;
     std::vector<int> cell_;
 };
@@ -544,23 +580,59 @@ struct Pilot::Impl {
     Plan plan;
     std::size_t cursor = 0;  // intents of the plan already acted on
     int held = 0;            // the zone the pilot's finger is on
-    bool started = false;    // the pilot has lifted whatever was down before it
+    bool started = false;    // the pilot has made its first plan
     std::uint64_t searches = 0, plans = 0;
 
-    // Objects that may be obstacles or finish lines, gathered once per scene.
+    /// An object that may be an obstacle or a finish line, with its colliders.
+    struct Candidate {
+        SceneObject* object;
+        bool enemy;
+        std::vector<Collider*> colliders;
+    };
+    // The rocket and the candidates, gathered again when objects come or go.
     std::uint64_t gatheredLoads = ~0ull;
     std::size_t gatheredCount = 0;
-    std::vector<SceneObject*> candidates;
+    const SceneObject* gatheredLast = nullptr;
+    /// Candidates [begin, end) under one parent.
+    struct Group {
+        SceneObject* parent;
+        std::size_t begin, end;
+    };
+    SceneObject* rocket = nullptr;
+    std::vector<Candidate> candidates;
+    std::vector<Group> groups;
 
     Impl(Engine& e, Goal g) : engine(e), goal(g) {}
 
+    /// Gathers again whenever objects came or went since the last time, so that every pointer
+    /// kept refers to a live object.
     void Gather() {
-        if (gatheredLoads == engine.SceneLoads() && gatheredCount == engine.Objects().size()) return;
+        const auto& objects = engine.Objects();
+        const SceneObject* last = objects.empty() ? nullptr : objects.back().get();
+        if (gatheredLoads == engine.SceneLoads() && gatheredCount == objects.size() && gatheredLast == last)
+            return;
         gatheredLoads = engine.SceneLoads();
-        gatheredCount = engine.Objects().size();
+        gatheredCount = objects.size();
+        gatheredLast = last;
         candidates.clear();
-        for (const auto& o : engine.Objects())
-            if (!o->Destroyed() && o->Get<Collider>()) candidates.push_back(o.get());
+        groups.clear();
+        rocket = nullptr;
+        for (const auto& o : objects) {
+            if (o->Destroyed()) continue;
+            if (!rocket && o->Name() == "rocket" && o->Get<RocketController>() && o->Get<RigidBody>()) {
+                rocket = o.get();
+                continue;
+            }
+            Candidate c{o.get(), o->tag == GameConstants::TAG_ENEMY, o->GetAll<Collider>()};
+            if (c.colliders.empty()) continue;
+            // Candidates sharing a parent (a level's obstacles and finish) go in one group, so that
+            // a level switched off is passed over with one look.
+            SceneObject* parent = o->Parent() ? o->Parent() : o.get();
+            if (groups.empty() || groups.back().parent != parent)
+                groups.push_back({parent, candidates.size(), candidates.size()});
+            candidates.push_back(std::move(c));
+            groups.back().end = candidates.size();
+        }
     }
 
     /// Reads the rocket, the zones and a fingerprint of the shown obstacles.
@@ -568,17 +640,18 @@ struct Pilot::Impl {
         sight = Sight{};
         GameMaster* hub = GameMaster::Instance();
         sight.flying = hub && hub->rocketState() == GameMaster::RocketState::FLYING;
-        SceneObject* rocket = engine.Find("rocket");
-        RocketController* controller = rocket ? rocket->Get<RocketController>() : nullptr;
-        RigidBody* body = rocket ? rocket->Get<RigidBody>() : nullptr;
-        if (!controller || !body) return;
+        Gather();
+        if (!rocket || !rocket->ActiveInHierarchy()) return;
+        RocketController* controller = rocket->Get<RocketController>();
+        RigidBody* body = rocket->Get<RigidBody>();
         auto zoneCentre = [](SceneObject* zone, Vec2& centre) {
             HitArea* area = zone ? zone->Get<HitArea>() : nullptr;
             if (!area) return false;
             centre = {(area->xMin + area->xMax) / 2, (area->yMin + area->yMax) / 2};
             return true;
         };
-        sight.canSteer = zoneCentre(controller->MoveLeft, sight.leftZone) && zoneCentre(controller->MoveRight, sight.rightZone);
+        sight.canSteer = zoneCentre(controller->MoveLeft, sight.leftZone) &&
+                         zoneCentre(controller->MoveRight, sight.rightZone);
         Vec3 p = body->InWorld() ? body->Position() : rocket->transform().Position();
         sight.x = p.x;
         sight.y = p.y;
@@ -590,7 +663,8 @@ struct Pilot::Impl {
         const float dt = engine.Time().fixedDeltaTime;
         sight.fixedStep = dt;
         float climb = sight.thrust * sight.speed;
-        if (body->UseGravity()) climb += PhysicsWorld::kGravityY * dt;  // the step adds gravity before it moves
+        if (body->UseGravity())
+            climb += PhysicsWorld::kGravityY * dt;  // the step adds gravity before it moves
         sight.climbPerStep = climb * dt;
         for (Collider* c : rocket->GetAll<Collider>()) {
             SeenShape shape;
@@ -598,53 +672,58 @@ struct Pilot::Impl {
             sight.radius = std::max(sight.radius, shape.radius + std::hypot(shape.offset.x, shape.offset.y));
         }
 
-        Gather();
         std::uint64_t signature = engine.Tweens().Count();
-        for (SceneObject* o : candidates) {
-            if (!engine.Alive(o) || o == rocket || !o->ActiveInHierarchy()) continue;
-            bool enemy = o->tag == GameConstants::TAG_ENEMY;
-            for (Collider* c : o->GetAll<Collider>()) {
-                if (c->isTrigger && !enemy) {
-                    auto* band = dynamic_cast<BoxCollider*>(c);
-                    if (!band) continue;
-                    float bottom = o->transform().Position().y + c->offset.y - band->height / 2;
-                    if (bottom > sight.y - sight.radius - 1) sight.finishY = std::min(sight.finishY, bottom);
-                } else if (!c->isTrigger && enemy) {
-                    signature = Mix(signature, reinterpret_cast<std::uintptr_t>(c));
+        for (const Group& g : groups) {
+            if (!g.parent->ActiveInHierarchy()) continue;
+            for (std::size_t i = g.begin; i < g.end; ++i) {
+                const Candidate& o = candidates[i];
+                if (!o.object->ActiveInHierarchy() || o.object->Destroyed()) continue;
+                for (Collider* c : o.colliders) {
+                    if (c->isTrigger && !o.enemy) {
+                        auto* band = dynamic_cast<BoxCollider*>(c);
+                        if (!band) continue;
+                        float bottom = o.object->transform().Position().y + c->offset.y - band->height / 2;
+                        if (bottom > sight.y - sight.radius - 1)
+                            sight.finishY = std::min(sight.finishY, bottom);
+                    } else if (!c->isTrigger && o.enemy) {
+                        signature = Mix(signature, reinterpret_cast<std::uintptr_t>(c));
+                    }
                 }
             }
         }
-        if (std::isfinite(sight.finishY)) signature = Mix(signature, static_cast<std::uint64_t>(std::lround(sight.finishY * 1000)));
+        if (std::isfinite(sight.finishY))
+            signature = Mix(signature, static_cast<std::uint64_t>(std::lround(sight.finishY * 1000)));
         sight.signature = signature;
     }
 
     /// Reads the shown obstacles with copies of their motions.
     void LookAtObstacles() {
         obstacles.clear();
-        SceneObject* rocket = engine.Find("rocket");
-        for (SceneObject* o : candidates) {
-            if (!engine.Alive(o) || o == rocket || !o->ActiveInHierarchy() || o->tag != GameConstants::TAG_ENEMY) continue;
+        for (const Candidate& o : candidates) {
+            if (!o.enemy || !o.object->ActiveInHierarchy() || o.object->Destroyed()) continue;
             SeenObstacle seen;
-            for (Collider* c : o->GetAll<Collider>()) {
+            for (Collider* c : o.colliders) {
                 SeenShape shape;
                 if (c->isTrigger || !ShapeOf(*c, shape)) continue;
                 seen.reach = std::max(seen.reach, shape.radius + std::hypot(shape.offset.x, shape.offset.y));
                 seen.shapes.push_back(shape);
             }
             if (seen.shapes.empty()) continue;
-            Vec3 w = o->transform().Position();
+            const Transform& t = o.object->transform();
+            Vec3 w = t.Position();
             seen.world = {w.x, w.y};
-            seen.angle = o->transform().Euler().z;
-            seen.local = o->transform().LocalPosition();
-            seen.parentAngle = o->Parent() ? o->Parent()->transform().Euler().z : 0;
-            for (const Tween* t : engine.Tweens().TweensOf(*o)) {
-                seen.motions.push_back(*t);
-                if (t->GetKind() == Tween::Kind::LocalY) {
+            seen.angle = t.Euler().z;
+            seen.local = t.LocalPosition();
+            seen.parentAngle = o.object->Parent() ? o.object->Parent()->transform().Euler().z : 0;
+            for (const Tween* tween : engine.Tweens().TweensOf(*o.object)) {
+                seen.motions.push_back(*tween);
+                if (tween->GetKind() == Tween::Kind::LocalY) {
                     // Overshooting curves carry it past both ends; a whole extra span covers them.
-                    float span = std::fabs(t->To() - t->From());
-                    float gone = std::fabs(t->ValueAt(t->Elapsed()) - seen.local.y);
+                    float span = std::fabs(tween->To() - tween->From());
+                    float gone = std::fabs(tween->ValueAt(tween->Elapsed()) - seen.local.y);
                     seen.travelY = std::max(seen.travelY, 2 * span + gone);
-                    if (t->Loop() == LoopType::Incremental) seen.travelY = std::numeric_limits<float>::infinity();
+                    if (tween->Loop() == LoopType::Incremental)
+                        seen.travelY = std::numeric_limits<float>::infinity();
                 }
             }
             obstacles.push_back(std::move(seen));
@@ -671,41 +750,28 @@ struct Pilot::Impl {
     void MakePlan(bool keepOld) {
         ++plans;
         LookAtObstacles();
-        outlook.Build(sight, obstacles, Accumulator(), engine.Time().fixedDeltaTime, engine.Time().timeScale);
+        // The coming frame is taken to last as long as the last one (headless: always 1/60 s).
+        const Clock& clock = engine.Time();
+        float frame = clock.unscaledDeltaTime > 0 ? clock.unscaledDeltaTime : kFrameSeconds;
+        outlook.Build(sight, obstacles, Accumulator(), clock.fixedDeltaTime, frame * clock.timeScale);
         RocketState root = Now();
         const bool crash = goal == Goal::Crash;
 
-        if (keepOld && !crash && cursor < plan.intents.size()) {
-            // The rest of the last plan, then straight on: kept if it still clears everything.
-            Plan kept;
-            kept.intents.assign(plan.intents.begin() + static_cast<std::ptrdiff_t>(cursor), plan.intents.end());
-            kept.intents.resize(static_cast<std::size_t>(outlook.Frames()), Intent::None);
-            outlook.Inflate(sight.radius + kMargins[0]);
-            if (Search::Fly(outlook, sight, root, kept) == outlook.Frames()) {
-                plan = std::move(kept);
-                plan.complete = true;
-                cursor = 0;
-                return;
-            }
-        }
+        if (keepOld && !crash && cursor < plan.intents.size() && KeepOrMend(root)) return;
 
         ++searches;
         Plan best;
-        int bestFrames = -1;
         if (crash) {
             outlook.Inflate(sight.radius - kCrashDepth);
             search.Find(outlook, sight, root, true, best);
         } else {
-            for (float margin : kMargins) {
-                outlook.Inflate(sight.radius + margin);
-                Plan found;
-                int frames = search.Find(outlook, sight, root, false, found);
-                if (gDbg) std::fprintf(stderr, "search f=%llu x=%.3f y=%.3f s=%.2f margin=%.2f frames=%d/%d complete=%d\n", (unsigned long long)engine.Time().frameCount, sight.x, sight.y, sight.steer, margin, frames, outlook.Frames(), found.complete);
-                if (frames > bestFrames) {
-                    bestFrames = frames;
-                    best = std::move(found);
-                }
-                if (best.complete) break;
+            outlook.Inflate(sight.radius + kHardMargin);
+            int frames = search.Find(outlook, sight, root, false, best);
+            if (!best.complete) {
+                // No way keeps even the hard clearance: the one that stays untouched longest.
+                Plan closer;
+                outlook.Inflate(sight.radius);
+                if (search.Find(outlook, sight, root, false, closer) > frames) best = std::move(closer);
             }
         }
         best.intents.resize(std::max<std::size_t>(best.intents.size(), 1), Intent::None);
@@ -713,6 +779,46 @@ struct Pilot::Impl {
         Search::Fly(outlook, sight, root, best);
         plan = std::move(best);
         cursor = 0;
+    }
+
+    /// The rest of the last plan, then straight on, is kept if it still clears everything by the
+    /// safe margin. Otherwise the cheapest of a few mended plans that do: the last plan up to some
+    /// frame before the trouble, then one hold of a zone, then straight on. False when none does.
+    bool KeepOrMend(const RocketState& root) {
+        const int frames = outlook.Frames();
+        Plan kept;
+        kept.intents.assign(plan.intents.begin() + static_cast<std::ptrdiff_t>(cursor), plan.intents.end());
+        kept.intents.resize(static_cast<std::size_t>(frames), Intent::None);
+        outlook.Inflate(sight.radius + kSafeMargin);
+        const int trouble = Search::Fly(outlook, sight, root, kept);
+        if (trouble == frames) {
+            plan = std::move(kept);
+            plan.complete = true;
+            cursor = 0;
+            return true;
+        }
+        Plan best, mended;
+        float bestCost = std::numeric_limits<float>::infinity();
+        for (int before : kMendLeads) {
+            const int from = trouble - before;
+            if (from < 0) break;
+            for (int hold : kMendHolds)
+                for (Intent side : {Intent::Left, Intent::Right}) {
+                    mended.intents.assign(kept.intents.begin(), kept.intents.begin() + from);
+                    mended.intents.resize(static_cast<std::size_t>(std::min(frames, from + hold)), side);
+                    mended.intents.resize(static_cast<std::size_t>(frames), Intent::None);
+                    float cost = 0;
+                    if (Search::Fly(outlook, sight, root, mended, &cost) == frames && cost < bestCost) {
+                        bestCost = cost;
+                        best = mended;
+                    }
+                }
+        }
+        if (!std::isfinite(bestCost)) return false;
+        plan = std::move(best);
+        plan.complete = true;
+        cursor = 0;
+        return true;
     }
 
     /// Puts down or lifts the pilot's fingers for the intent.
@@ -749,10 +855,10 @@ struct Pilot::Impl {
         bool spent = cursor >= plan.xAfter.size();
         // A crash course, once found, is flown to its end; a way to the finish is looked at again
         // now and then, since the obstacles coming into reach may ask for a better one.
-        bool due = cursor >= static_cast<std::size_t>(kReplanFrames) && !(goal == Goal::Crash && plan.complete);
+        bool due =
+            cursor >= static_cast<std::size_t>(kReplanFrames) && !(goal == Goal::Crash && plan.complete);
         if (!fresh || spent || due) MakePlan(fresh);
         started = true;
-        if (gDbg) std::fprintf(stderr, "  f=%llu x=%.3f y=%.3f s=%.2f intent=%d\n", (unsigned long long)engine.Time().frameCount, sight.x, sight.y, sight.steer, (int)plan.intents[cursor]);
         Act(plan.intents[cursor]);
         ++cursor;
     }
@@ -786,10 +892,18 @@ bool Pilot::FlyUntilLanded(int maxFrames) {
     return landed();
 }
 
-void Pilot::Steer() { impl_->Steer(); }
+void Pilot::Steer() {
+    impl_->Steer();
+}
 
-void Pilot::LiftFingers() { impl_->LiftFingers(); }
+void Pilot::LiftFingers() {
+    impl_->LiftFingers();
+}
 
-std::uint64_t Pilot::Searches() const { return impl_->searches; }
+std::uint64_t Pilot::Searches() const {
+    return impl_->searches;
+}
 
-std::uint64_t Pilot::Plans() const { return impl_->plans; }
+std::uint64_t Pilot::Plans() const {
+    return impl_->plans;
+}
