@@ -7,6 +7,7 @@
 #include "content/scenes.h"
 #include "content/sky.h"
 #include "content/sounds.h"
+#include "content/sprites.h"
 #include "core/finish_collision_handler.h"
 #include "core/game_constants.h"
 #include "core/game_controller.h"
@@ -30,54 +31,6 @@ constexpr Color kSpinColor{0.85f, 0.30f, 0.75f, 1};
 constexpr Color kExhaustColor{1.0f, 0.65f, 0.15f, 1};
 
 constexpr int kSkyLayer = -100, kFinishLayer = -1, kObstacleLayer = 0, kExhaustLayer = 4, kRocketLayer = 5;
-
-/// The rocket's picture: a red body with a white nose and fins, 12 x 24 pixels.
-std::shared_ptr<const Texture> RocketPicture() {
-    static const std::shared_ptr<const Texture> picture = [] {
-        auto t = std::make_shared<Texture>();
-        t->name = "rocket";
-        t->width = 12;
-        t->height = 24;
-        t->rgba.assign(static_cast<std::size_t>(t->width) * t->height * 4, 0);
-        auto put = [&](int x, int y, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
-            std::size_t at = (static_cast<std::size_t>(y) * t->width + x) * 4;
-            t->rgba[at] = r, t->rgba[at + 1] = g, t->rgba[at + 2] = b, t->rgba[at + 3] = 255;
-        };
-        for (int y = 0; y < t->height; ++y) {
-            // Nose: a point widening over the top six rows; fins: the bottom five rows are wider.
-            int half = y < 6 ? 1 + y / 2 : (y >= 19 ? 6 : 3);
-            for (int x = 6 - half; x < 6 + half; ++x) {
-                bool nose = y < 6, fin = y >= 19 && (x < 3 || x > 8);
-                if (nose || fin)
-                    put(x, y, 245, 245, 245);
-                else
-                    put(x, y, 220, 40, 40);
-            }
-        }
-        return t;
-    }();
-    return picture;
-}
-
-/// The finish line's picture: a black and white chequer, 18 x 2 pixels.
-std::shared_ptr<const Texture> FinishPicture() {
-    static const std::shared_ptr<const Texture> picture = [] {
-        auto t = std::make_shared<Texture>();
-        t->name = "finish";
-        t->width = 18;
-        t->height = 2;
-        t->rgba.resize(static_cast<std::size_t>(t->width) * t->height * 4);
-        for (int y = 0; y < t->height; ++y)
-            for (int x = 0; x < t->width; ++x) {
-                std::uint8_t v = (x + y) % 2 ? 20 : 240;
-                std::size_t at = (static_cast<std::size_t>(y) * t->width + x) * 4;
-                t->rgba[at] = t->rgba[at + 1] = t->rgba[at + 2] = v;
-                t->rgba[at + 3] = 255;
-            }
-        return t;
-    }();
-    return picture;
-}
 
 /// The level records the scene is built from; a file that did not load leaves 48 open levels.
 const std::vector<LevelData>& SceneLevels() {
@@ -157,7 +110,7 @@ SceneObject& BuildLevel(Engine& engine, const LevelData& data, Vec3 spawn) {
     line.width = T::kViewWidth;
     line.height = 0.5f;
     line.layer = kFinishLayer;
-    line.material.mainTexture = FinishPicture();
+    line.material.mainTexture = Sprites::FinishLine();
 
     level.SetActive(false);
     return level;
@@ -186,7 +139,7 @@ SceneObject& BuildRocket(Engine& engine, Vec3 spawn, SceneObject& moveLeft, Scen
     drawn.width = T::kRocketPictureWidth;
     drawn.height = T::kRocketPictureHeight;
     drawn.layer = kRocketLayer;
-    drawn.material.mainTexture = RocketPicture();
+    drawn.material.mainTexture = Sprites::Rocket();
 
     SceneObject& exhaust = engine.CreateObject("RocketExhaust", &rocket);
     exhaust.transform().SetLocalPosition({0, -T::kRocketPictureHeight / 2 - 0.2f, 0});

@@ -26,7 +26,7 @@ struct FlightTuning {
     static constexpr float kBoundaryZMin = 0, kBoundaryZMax = 0;
 
     static constexpr float kRocketRadius = 0.35f;  ///< the rocket's circle collider
-    static constexpr float kRocketPictureWidth = 0.6f, kRocketPictureHeight = 1.2f;
+    static constexpr float kRocketPictureWidth = 0.56f, kRocketPictureHeight = 1.4f;  // the picture's 2 : 5
 
     static constexpr float kCameraZ = -10;      ///< the main camera's z, also SmoothFollow2.distance
     static constexpr float kCameraHeight = 3;   ///< SmoothFollow2.height
