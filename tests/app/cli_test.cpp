@@ -9,18 +9,18 @@
 namespace {
 
 struct CliTest : ::testing::Test {
-    TempDir dir;
-    std::string data() const { return (dir.path / "data").string(); }
-    RunResult Run(std::vector<std::string> args) { return RunSkyrocket(args, dir.path / "out"); }
+    TempFolder dir;
+    std::string data() const { return (dir.Path() / "data").string(); }
+    RunResult Run(std::vector<std::string> args) { return RunSkyrocket(args, dir.Path() / "out"); }
     std::string WriteScript(const std::string& text) {
-        auto file = dir.path / "test.play";
+        auto file = dir.Path() / "test.play";
         std::ofstream(file) << text;
         return file.string();
     }
 };
 
 TEST_F(CliTest, AHeadlessRunStoresBothSwitchesAndLogsOnlyLevelledLines) {
-    std::string logFile = (dir.path / "run.log").string();
+    std::string logFile = (dir.Path() / "run.log").string();
     RunResult run = Run({"--headless", "--frames", "5", "--data-dir", data(), "--log", logFile});
     EXPECT_EQ(run.exitCode, 0) << run.err;
     // A longer second run, so that the sign-in and the cloud load have logged too.

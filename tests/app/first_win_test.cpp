@@ -8,13 +8,13 @@
 namespace {
 
 TEST(FirstWin, StoresThreeStarsOpensLevelTwoAndSavesTheCountsToTheCloud) {
-    TempDir dir;
-    std::string data = (dir.path / "data").string();
+    TempFolder dir;
+    std::string data = (dir.Path() / "data").string();
     std::string script = std::string(SKY_CONTENT_DIR) + "/../tests/scripts/first_win.play";
-    RunResult run = RunSkyrocket({"--headless", "--seed", "1", "--data-dir", data, "--script", script}, dir.path / "o");
+    RunResult run = RunSkyrocket({"--headless", "--seed", "1", "--data-dir", data, "--script", script}, dir.Path() / "o");
     ASSERT_EQ(run.exitCode, 0) << run.err;
 
-    RunResult stage = RunSkyrocket({"settings", "get", "tq2_stage1", "--data-dir", data}, dir.path / "o");
+    RunResult stage = RunSkyrocket({"settings", "get", "tq2_stage1", "--data-dir", data}, dir.Path() / "o");
     ASSERT_EQ(stage.exitCode, 0);
     std::optional<Json> record = ParseJson(stage.out);
     ASSERT_TRUE(record) << stage.out;
@@ -24,7 +24,7 @@ TEST(FirstWin, StoresThreeStarsOpensLevelTwoAndSavesTheCountsToTheCloud) {
     EXPECT_EQ(levels.at("2").at("isLocked"), false);
     EXPECT_EQ(levels.at("3").at("isLocked"), true);
 
-    RunResult dump = RunSkyrocket({"games", "dump", "--data-dir", data}, dir.path / "o");
+    RunResult dump = RunSkyrocket({"games", "dump", "--data-dir", data}, dir.Path() / "o");
     ASSERT_EQ(dump.exitCode, 0);
     std::optional<Json> account = ParseJson(dump.out);
     ASSERT_TRUE(account) << dump.out;

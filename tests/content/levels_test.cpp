@@ -167,16 +167,16 @@ TEST(LevelsTest, TheGamesOwnLevelsFileLoads) {
 }
 
 TEST(LevelsTest, ABrokenLevelsFileStopsStartUpWithItsErrorAndExitCodeOne) {
-    TempDir dir;
+    TempFolder dir;
     Json document = ValidDocument();
     document["levels"][6]["obstacles"][1]["slide"]["loop"] = "zigzag";
-    const auto file = dir.path / "levels.json";
+    const auto file = dir.Path() / "levels.json";
     std::ofstream(file) << document.dump();
 
     setenv("SKYROCKET_LEVELS", file.c_str(), 1);
-    RunResult game = RunSkyrocket({"--headless", "--frames", "5", "--data-dir", (dir.path / "data").string()},
-                                  dir.path / "game");
-    RunResult verify = RunSkyrocket({"levels", "verify", "--level", "1"}, dir.path / "verify");
+    RunResult game = RunSkyrocket({"--headless", "--frames", "5", "--data-dir", (dir.Path() / "data").string()},
+                                  dir.Path() / "game");
+    RunResult verify = RunSkyrocket({"levels", "verify", "--level", "1"}, dir.Path() / "verify");
     unsetenv("SKYROCKET_LEVELS");
 
     const std::string line = "levels file: level 7, obstacle 2, slide: \"loop\" is \"zigzag\", not a loop kind\n";

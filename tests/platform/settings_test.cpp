@@ -18,29 +18,14 @@
 #include <vector>
 
 #include "platform/log.h"
+#include "support/temp_folder.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-/// A fresh folder under the system's temp folder, removed with everything in it.
-class TempFolder {
-public:
-    TempFolder() {
-        std::string pattern = (fs::temp_directory_path() / "skyrocket-settings-XXXXXX").string();
-        if (mkdtemp(pattern.data())) path_ = pattern;
-    }
-    ~TempFolder() {
-        std::error_code ec;
-        fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ec);
-        fs::remove_all(path_, ec);
-    }
-    const fs::path& Path() const { return path_; }
-    fs::path File() const { return path_ / "settings.db"; }
-
-private:
-    fs::path path_;
-};
+/// The settings file of a store opened on the folder.
+fs::path SettingsFile(const TempFolder& folder) { return folder.Path() / "settings.db"; }
 
 std::string ReadBytes(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -62,7 +47,7 @@ std::string MakeStoredFile(const TempFolder& folder) {
     auto store = OpenSettings(folder.Path());
     for (int i = 0; i < 40; ++i) store->SetString("key" + std::to_string(i), std::string(200, 'a' + i % 26));
     store.reset();
-    return ReadBytes(folder.File());
+    return ReadBytes(SettingsFile(folder));
 }
 
 // --- Defaults and kinds, on both stores -------------------------------------------------------------
@@ -250,10 +235,10 @@ class SqliteSettingsBrokenFile : public ::testing::TestWithParam<BrokenFile> {};
 TEST_P(SqliteSettingsBrokenFile, IsMovedAsideWithOneErrorAndAFreshStoreWorks) {
     TempFolder folder;
     std::string bad = GetParam().make(MakeStoredFile(folder));
-    WriteBytes(folder.File(), bad);
+    WriteBytes(SettingsFile(folder), bad);
     // Logs left by the broken file must not be replayed into the fresh one.
-    WriteBytes(fs::path(folder.File()) += "-wal", std::string(5000, 'w'));
-    WriteBytes(fs::path(folder.File()) += "-shm", std::string(32768, 's'));
+    WriteBytes(fs::path(SettingsFile(folder)) += "-wal", std::string(5000, 'w'));
+    WriteBytes(fs::path(SettingsFile(folder)) += "-shm", std::string(32768, 's'));
 
     Log::Capture log;
     {
@@ -263,9 +248,9 @@ TEST_P(SqliteSettingsBrokenFile, IsMovedAsideWithOneErrorAndAFreshStoreWorks) {
         store->SetInt("tq_firstrun_1", 0);
         EXPECT_EQ(store->GetInt("tq_firstrun_1", 1), 0);
     }
-    EXPECT_EQ(ReadBytes(fs::path(folder.File()) += ".corrupt"), bad);
-    EXPECT_NE(ReadBytes(fs::path(folder.File()) += "-wal"), std::string(5000, 'w'));
-    EXPECT_NE(ReadBytes(fs::path(folder.File()) += "-shm"), std::string(32768, 's'));
+    EXPECT_EQ(ReadBytes(fs::path(SettingsFile(folder)) += ".corrupt"), bad);
+    EXPECT_NE(ReadBytes(fs::path(SettingsFile(folder)) += "-wal"), std::string(5000, 'w'));
+    EXPECT_NE(ReadBytes(fs::path(SettingsFile(folder)) += "-shm"), std::string(32768, 's'));
 
     auto store = OpenSettings(folder.Path());
     EXPECT_EQ(store->GetInt("tq_firstrun_1", 1), 0);
@@ -309,14 +294,14 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(SqliteSettings, ASecondBrokenFileDoesNotReplaceTheFirstOneKeptAside) {
     TempFolder folder;
-    fs::path corrupt = fs::path(folder.File()) += ".corrupt";
-    WriteBytes(folder.File(), std::string(4096, 'x'));
+    fs::path corrupt = fs::path(SettingsFile(folder)) += ".corrupt";
+    WriteBytes(SettingsFile(folder), std::string(4096, 'x'));
     OpenSettings(folder.Path());
-    WriteBytes(folder.File(), std::string(4096, 'y'));
+    WriteBytes(SettingsFile(folder), std::string(4096, 'y'));
     Log::Capture log;
     auto store = OpenSettings(folder.Path());
     EXPECT_EQ(ReadBytes(corrupt), std::string(4096, 'x'));
-    EXPECT_EQ(ReadBytes(fs::path(folder.File()) += ".corrupt.2"), std::string(4096, 'y'));
+    EXPECT_EQ(ReadBytes(fs::path(SettingsFile(folder)) += ".corrupt.2"), std::string(4096, 'y'));
     EXPECT_EQ(ErrorCount(log), 1);
 }
 
@@ -356,7 +341,7 @@ TEST(SqliteSettings, AFullDiskLogsOnceKeepsValuesAndWritesThemWhenThereIsRoomAga
 
     // Files may not grow past their present size: every later commit fails like a full disk.
     std::error_code ec;
-    auto limit = std::max(fs::file_size(fs::path(folder.File()) += "-wal", ec), fs::file_size(folder.File()));
+    auto limit = std::max(fs::file_size(fs::path(SettingsFile(folder)) += "-wal", ec), fs::file_size(SettingsFile(folder)));
     rlimit old{};
     getrlimit(RLIMIT_FSIZE, &old);
     rlimit tight = old;

@@ -16,6 +16,7 @@
 #include "platform/settings.h"
 #include "progress/game_utils.h"
 #include "services/gpg_services.h"
+#include "support/temp_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -353,23 +354,6 @@ TEST_F(StageManagerTest, DifficultyFixStampsEveryLevelAndWrites) {
     EXPECT_TRUE(AllWritten());
     EXPECT_EQ(StageFromJson(store->GetString(StageManager::PREF_STAGE3, "")), *model.GetStage(3));
 }
-
-/// A fresh folder under the system's temp folder, removed with everything in it.
-class TempFolder {
-public:
-    TempFolder() {
-        std::string pattern = (fs::temp_directory_path() / "skyrocket-stages-XXXXXX").string();
-        if (mkdtemp(pattern.data())) path_ = pattern;
-    }
-    ~TempFolder() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    const fs::path& Path() const { return path_; }
-
-private:
-    fs::path path_;
-};
 
 TEST_F(StageManagerTest, StoredRecordsReadBackUnchangedAfterARestart) {
     TempFolder folder;

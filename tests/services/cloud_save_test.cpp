@@ -18,6 +18,7 @@
 #include "services/cloud_data.h"
 #include "services/gpg_services.h"
 #include "support/game_fixture.h"
+#include "support/temp_folder.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -374,23 +375,6 @@ INSTANTIATE_TEST_SUITE_P(
                       CorruptCase{"Huge", R"({"levelsUnlocked":99999999999999999999999})"},
                       CorruptCase{"HugeNegative", R"({"levels3Unlocked":-9223372036854775808})"}),
     [](const auto& info) { return std::string(info.param.name); });
-
-/// A fresh folder under the system's temp folder, removed with everything in it.
-class TempFolder {
-public:
-    TempFolder() {
-        std::string pattern = (fs::temp_directory_path() / "skyrocket-cloud-XXXXXX").string();
-        if (mkdtemp(pattern.data())) path_ = pattern;
-    }
-    ~TempFolder() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    const fs::path& Path() const { return path_; }
-
-private:
-    fs::path path_;
-};
 
 /// One run of the game on a data folder with the embedded local games service on a games folder.
 class LocalRun {
