@@ -187,17 +187,8 @@ void WorldDrawer::DrawRenderer(const Renderer& renderer, const View& view) {
             break;
         }
         case Renderer::Shape::Box:
-            if (rimmed) {
-                const SDL_Color rim = ToSdl(Shade(colour, 0.55f));
-                PushQuad(view, p.x, p.y, halfW, halfH, radians, rim, rim);
-                PushQuad(view, p.x, p.y, halfW - border, halfH - border, radians, ToSdl(Shade(colour, 1.18f)),
-                         ToSdl(Shade(colour, 0.85f)));
-            } else {
-                PushQuad(view, p.x, p.y, halfW, halfH, radians, flat, flat);
-            }
-            Flush(painter_.White());
-            break;
         case Renderer::Shape::Circle:
+            // A solid shape: a darker rim under a lit face, or one flat colour when too small or seen through.
             if (rimmed) {
                 const SDL_Color rim = ToSdl(Shade(colour, 0.55f));
                 PushQuad(view, p.x, p.y, halfW, halfH, radians, rim, rim);
@@ -206,7 +197,7 @@ void WorldDrawer::DrawRenderer(const Renderer& renderer, const View& view) {
             } else {
                 PushQuad(view, p.x, p.y, halfW, halfH, radians, flat, flat);
             }
-            Flush(painter_.Disc());
+            Flush(renderer.shape == Renderer::Shape::Box ? painter_.White() : painter_.Disc());
             break;
     }
 }
