@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <type_traits>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -16,6 +17,46 @@
 #include "platform/log.h"
 
 namespace {
+
+/// SDL_mixer, loaded when a window opens its sound card rather than when the game starts: it brings
+/// its codecs' libraries along (a few megabytes resident), which a headless run has no use for.
+struct MixerLibrary {
+    decltype(&Mix_OpenAudio) OpenAudio = nullptr;
+    decltype(&Mix_CloseAudio) CloseAudio = nullptr;
+    decltype(&Mix_QuerySpec) QuerySpec = nullptr;
+    decltype(&Mix_AllocateChannels) AllocateChannels = nullptr;
+    decltype(&Mix_HaltChannel) HaltChannel = nullptr;
+    decltype(&Mix_Playing) Playing = nullptr;
+    decltype(&Mix_Volume) Volume = nullptr;
+    decltype(&Mix_PlayChannel) PlayChannel = nullptr;
+    decltype(&Mix_QuickLoad_RAW) QuickLoad_RAW = nullptr;
+    decltype(&Mix_FreeChunk) FreeChunk = nullptr;
+
+    /// Loads the library and every function the card uses; the reason when it cannot.
+    std::string Load() {
+        void* handle = SDL_LoadObject("libSDL2_mixer-2.0.so.0");
+        if (!handle) return SDL_GetError();
+        std::string missing;
+        auto find = [&](auto& function, const char* name) {
+            function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(SDL_LoadFunction(handle, name));
+            if (!function) missing = name;
+        };
+        find(OpenAudio, "Mix_OpenAudio");
+        find(CloseAudio, "Mix_CloseAudio");
+        find(QuerySpec, "Mix_QuerySpec");
+        find(AllocateChannels, "Mix_AllocateChannels");
+        find(HaltChannel, "Mix_HaltChannel");
+        find(Playing, "Mix_Playing");
+        find(Volume, "Mix_Volume");
+        find(PlayChannel, "Mix_PlayChannel");
+        find(QuickLoad_RAW, "Mix_QuickLoad_RAW");
+        find(FreeChunk, "Mix_FreeChunk");
+        if (!missing.empty()) return "SDL_mixer lacks " + missing;
+        return {};
+    }
+};
+
+MixerLibrary gMixer;  // filled once, by the card's opening thread, before any other use
 
 constexpr int kRate = 22050;  // the rate the game's sounds are made at
 constexpr int kBufferSamples = 512;
@@ -41,8 +82,10 @@ public:
             subsystem_ = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
             if (!subsystem_)
                 error_ = SDL_GetError();
-            else if (Mix_OpenAudio(kRate, AUDIO_S16SYS, 2, kBufferSamples) < 0)
-                error_ = Mix_GetError();
+            else if (std::string reason = gMixer.Load(); !reason.empty())
+                error_ = reason;
+            else if (gMixer.OpenAudio(kRate, AUDIO_S16SYS, 2, kBufferSamples) < 0)
+                error_ = SDL_GetError();
             else
                 opened_ = true;
             finished_.store(true, std::memory_order_release);
@@ -52,9 +95,9 @@ public:
     ~SoundCard() {
         if (opener_.joinable()) opener_.join();
         if (opened_) {
-            Mix_HaltChannel(-1);
-            for (auto& [clip, chunk] : chunks_) Mix_FreeChunk(chunk.chunk);
-            Mix_CloseAudio();
+            gMixer.HaltChannel(-1);
+            for (auto& [clip, chunk] : chunks_) gMixer.FreeChunk(chunk.chunk);
+            gMixer.CloseAudio();
         }
         if (subsystem_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
     }
@@ -69,9 +112,9 @@ public:
             return true;
         }
         int speakers = 0;
-        Mix_QuerySpec(&rate_, &format_, &speakers);
+        gMixer.QuerySpec(&rate_, &format_, &speakers);
         speakers_ = speakers;
-        Mix_AllocateChannels(kFirstChannels);
+        gMixer.AllocateChannels(kFirstChannels);
         for (int c = kFirstChannels - 1; c >= 0; --c) free_.push_back(c);
         // What was asked to loop while the card opened starts now; one-shots have had their moment.
         std::vector<AudioSource*> loops(waiting_.begin(), waiting_.end());
@@ -97,22 +140,22 @@ public:
         Mix_Chunk* chunk = ChunkOf(source.clip);
         if (!chunk) return;
         const int channel = ChannelOf(source);
-        Mix_Volume(channel,
+        gMixer.Volume(channel,
                    static_cast<int>(std::lround(std::clamp(source.volume, 0.0f, 1.0f) * MIX_MAX_VOLUME)));
-        if (Mix_PlayChannel(channel, chunk, source.loop ? -1 : 0) < 0)
-            Log::Warning("cannot play " + source.clip->name + ": " + Mix_GetError());
+        if (gMixer.PlayChannel(channel, chunk, source.loop ? -1 : 0) < 0)
+            Log::Warning("cannot play " + source.clip->name + ": " + SDL_GetError());
     }
 
     void Stop(AudioSource& source) {
         waiting_.erase(&source);
         quiet_.Stop(source);
-        if (auto it = channels_.find(&source); it != channels_.end()) Mix_HaltChannel(it->second);
+        if (auto it = channels_.find(&source); it != channels_.end()) gMixer.HaltChannel(it->second);
     }
 
     bool IsPlaying(const AudioSource& source) const {
         if (!Playing()) return quiet_.IsPlaying(source);
         auto it = channels_.find(&source);
-        return it != channels_.end() && Mix_Playing(it->second) != 0;
+        return it != channels_.end() && gMixer.Playing(it->second) != 0;
     }
 
     void Forget(AudioSource& source) {
@@ -120,7 +163,7 @@ public:
         quiet_.Forget(source);
         auto it = channels_.find(&source);
         if (it == channels_.end()) return;
-        Mix_HaltChannel(it->second);
+        gMixer.HaltChannel(it->second);
         free_.push_back(it->second);
         channels_.erase(it);
     }
@@ -129,8 +172,8 @@ private:
     int ChannelOf(const AudioSource& source) {
         if (auto it = channels_.find(&source); it != channels_.end()) return it->second;
         if (free_.empty()) {
-            const int had = Mix_AllocateChannels(-1);
-            Mix_AllocateChannels(had * 2);
+            const int had = gMixer.AllocateChannels(-1);
+            gMixer.AllocateChannels(had * 2);
             for (int c = had * 2 - 1; c >= had; --c) free_.push_back(c);
         }
         const int channel = free_.back();
@@ -163,7 +206,7 @@ private:
             }
             made.bytes.resize(static_cast<std::size_t>(cvt.len_cvt));
         }
-        made.chunk = Mix_QuickLoad_RAW(made.bytes.data(), static_cast<Uint32>(made.bytes.size()));
+        made.chunk = gMixer.QuickLoad_RAW(made.bytes.data(), static_cast<Uint32>(made.bytes.size()));
         if (!made.chunk) return nullptr;
         Mix_Chunk* chunk = made.chunk;
         chunks_.emplace(clip.get(), std::move(made));
