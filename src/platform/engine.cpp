@@ -182,17 +182,29 @@ void SceneObject::Attach(std::unique_ptr<Component> component) {
     auto* behaviour = dynamic_cast<Behaviour*>(c);
     if (behaviour) engine_.RegisterBehaviour(behaviour);
     if (engine_.building_ || !activeInHierarchy_ || destroyed_) return;
-    if (behaviour) {
-        behaviour->created_ = true;
-        behaviour->OnCreated();
-        if (behaviour->enabled_ && !behaviour->notifiedEnabled_ && activeInHierarchy_) {
-            engine_.MarkEnabled(behaviour, true);
-            behaviour->OnEnabled();
+    NotifyActive(*c);
+}
+
+void SceneObject::NotifyActive(Component& c) {
+    if (auto* b = dynamic_cast<Behaviour*>(&c)) {
+        if (!b->created_) {
+            b->created_ = true;
+            b->OnCreated();
         }
-    } else if (!c->activeNotified_) {
-        c->activeNotified_ = true;
-        c->ActiveChanged(true);
+        // OnCreated may have switched the object off again.
+        if (b->enabled_ && !b->notifiedEnabled_ && activeInHierarchy_) {
+            engine_.MarkEnabled(b, true);
+            b->OnEnabled();
+        }
+    } else if (!c.activeNotified_) {
+        c.activeNotified_ = true;
+        c.ActiveChanged(true);
     }
+}
+
+void SceneObject::NotifyDestroyed() {
+    for (auto& c : components_)
+        if (auto* b = dynamic_cast<Behaviour*>(c.get()); b && b->created_) b->OnDestroyed();
 }
 
 void SceneObject::SetActive(bool active) {
@@ -219,22 +231,8 @@ void SceneObject::RefreshActive(bool notify) {
 
 void SceneObject::NotifyBecameActive() {
     if (destroyed_) return;
-    for (std::size_t i = 0; i < components_.size() && activeInHierarchy_; ++i) {
-        Component* c = components_[i].get();
-        if (auto* b = dynamic_cast<Behaviour*>(c)) {
-            if (!b->created_) {
-                b->created_ = true;
-                b->OnCreated();
-            }
-            if (b->enabled_ && !b->notifiedEnabled_ && activeInHierarchy_) {
-                engine_.MarkEnabled(b, true);
-                b->OnEnabled();
-            }
-        } else if (!c->activeNotified_) {
-            c->activeNotified_ = true;
-            c->ActiveChanged(true);
-        }
-    }
+    // By index: a notification may add components to this object.
+    for (std::size_t i = 0; i < components_.size() && activeInHierarchy_; ++i) NotifyActive(*components_[i]);
     if (auto* fx = Get<ParticleEffect>()) fx->startedAt = engine_.Time().time;
 }
 
@@ -314,9 +312,7 @@ Engine::~Engine() {
     std::size_t count = objects_.size();
     for (std::size_t i = 0; i < count; ++i) objects_[i]->NotifyBecameInactive();
     for (auto& o : objects_) o->destroyed_ = true;
-    for (std::size_t i = 0; i < count; ++i)
-        for (auto& c : objects_[i]->components_)
-            if (auto* b = dynamic_cast<Behaviour*>(c.get()); b && b->created_) b->OnDestroyed();
+    for (std::size_t i = 0; i < count; ++i) objects_[i]->NotifyDestroyed();
     objects_.clear();
     behaviours_.clear();
     enabled_.clear();
@@ -463,9 +459,7 @@ void Engine::DoPendingLoad() {
         if (!o->KeptAcrossLoads() && !o->destroyed_) leaving.push_back(o.get());
     for (SceneObject* o : leaving) o->destroyed_ = true;
     for (SceneObject* o : leaving) o->NotifyBecameInactive();
-    for (SceneObject* o : leaving)
-        for (auto& c : o->components_)
-            if (auto* b = dynamic_cast<Behaviour*>(c.get()); b && b->created_) b->OnDestroyed();
+    for (SceneObject* o : leaving) o->NotifyDestroyed();
     for (SceneObject* o : leaving) o->activeInHierarchy_ = false;  // notified: nothing more to send
     anyDestroyed_ = true;
     RemoveDestroyed();
@@ -480,8 +474,7 @@ void Engine::RemoveDestroyed() {
         if (!o->destroyed_ || !o->activeInHierarchy_) continue;
         o->activeInHierarchy_ = false;
         o->NotifyBecameInactive();
-        for (auto& c : o->components_)
-            if (auto* b = dynamic_cast<Behaviour*>(c.get()); b && b->created_) b->OnDestroyed();
+        o->NotifyDestroyed();
     }
     std::erase_if(behaviours_, [](Behaviour* b) { return b->Object().destroyed_; });
     for (auto& o : objects_)

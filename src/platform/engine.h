@@ -214,6 +214,10 @@ private:
     void RefreshActive(bool notify);
     void NotifyBecameActive();
     void NotifyBecameInactive();
+    /// OnCreated and OnEnabled for a behaviour, the active notice for any other component.
+    void NotifyActive(Component& component);
+    /// OnDestroyed for every behaviour that was created.
+    void NotifyDestroyed();
     void BumpTransforms();
 
     Engine& engine_;
