@@ -31,8 +31,11 @@ done
 [ -s "$dir/display" ] || fail "Xvfb did not start: $(cat "$dir/xvfb.log")"
 export DISPLAY=:$(head -n1 "$dir/display")
 
-# Long enough to look at; it is told to quit once looked at.
-"$game" --data-dir "$dir/data" --frames 3600 >"$dir/stdout.txt" 2>"$dir/stderr.txt" &
+# Long enough to look at; it is told to quit once looked at. In a sanitized build the leak check
+# is left to the headless tests: X11, D-Bus and the GL driver keep memory to the end on purpose,
+# some of it in driver modules already unloaded, past naming in a suppression.
+ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
+  "$game" --data-dir "$dir/data" --frames 3600 >"$dir/stdout.txt" 2>"$dir/stderr.txt" &
 play=$!
 window=$(timeout 20 xdotool search --sync --name '^Skyrocket$' | head -n1) || fail "no Skyrocket window came up"
 
