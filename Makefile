@@ -3,7 +3,9 @@ JOBS       ?= $(shell nproc)
 SKY_WERROR ?= OFF
 CMAKE_FLAGS = -DSKY_WERROR=$(SKY_WERROR)
 
-.PHONY: run test sanitize bench fuzz deps build clean
+PREFIX     ?= /usr/local
+
+.PHONY: run test sanitize bench fuzz deps build install package clean
 
 deps:
 	@scripts/install-deps
@@ -16,6 +18,17 @@ build: deps build/release/CMakeCache.txt
 
 run: build
 	./build/release/skyrocket $(ARGS)
+
+# The program, its .desktop entry, icons and manual page under PREFIX (DESTDIR is honoured too).
+install: build
+	cmake --build build/release -j $(JOBS) --target skyrocket_desktop_files
+	cmake --install build/release --prefix $(PREFIX) --strip
+
+# A .deb of the same: sudo apt-get install ./build/release/skyrocket_*.deb
+package: build
+	cmake --build build/release -j $(JOBS) --target skyrocket_desktop_files
+	cd build/release && cpack -G DEB
+	@ls build/release/skyrocket_*.deb
 
 test: deps
 	cmake -S . -B build/test -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)

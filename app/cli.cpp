@@ -49,7 +49,8 @@ int SettingsCommand(const std::string& verb, const std::string& key, const std::
 }  // namespace
 
 int RunCommandLine(int argc, char** argv) {
-    CLI::App app{"Skyrocket: steer a festival rocket up through the obstacles to the finish."};
+    // Named here, not after argv[0], so the help (and the manual page made from it) shows no path.
+    CLI::App app{"Skyrocket: steer a festival rocket up through the obstacles to the finish.", "skyrocket"};
     app.set_version_flag("--version", std::string("skyrocket ") + SKY_VERSION);
 
     GameOptions options;

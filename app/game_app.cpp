@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "content/scenes.h"
+#include "content/sprites.h"
 #include "platform/ads.h"
 #include "platform/games_client.h"
 #include "platform/local_ads.h"
@@ -57,7 +58,9 @@ GameApp::GameApp(const GameOptions& options) : options_(options), log_(std::make
         Ads().Pump();
     });
     if (!options_.headless) {
-        backend_ = MakeSdlBackend(*engine_, SdlBackendOptions{});
+        SdlBackendOptions window;
+        window.icon = Sprites::Icon(128);
+        backend_ = MakeSdlBackend(*engine_, window);
         if (backend_) engine_->SetBackend(backend_.get());
     }
     RegisterScenes(*engine_);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "content/scenes.h"
+#include "content/sprites.h"
 #include "platform/ads.h"
 #include "platform/engine.h"
 #include "platform/games_client.h"
@@ -119,7 +120,9 @@ void BM_LaunchToMenu(benchmark::State& state) {
             game.reset();
             if (attempt > 0) ++retries;
             start = Clock::now();
-            game = std::make_unique<WindowedGame>(SdlBackendOptions{});
+            SdlBackendOptions options;
+            options.icon = Sprites::Icon(128);  // drawn at every launch, as the game does
+            game = std::make_unique<WindowedGame>(options);
         }
         if (!game->backend) {
             state.SkipWithError(LastError(log).c_str());

@@ -244,12 +244,15 @@ LevelsLoad LoadLevelsFile(const std::filesystem::path& path) {
     return ParseLevels(text.str());
 }
 
-std::filesystem::path LevelsPath() {
+std::optional<std::filesystem::path> LevelsOverride() {
     if (const char* chosen = std::getenv("SKYROCKET_LEVELS"); chosen && *chosen) return chosen;
-    return std::filesystem::path(SKY_CONTENT_DIR) / "levels.json";
+    return std::nullopt;
 }
 
 const LevelsLoad& GameLevels() {
-    static const LevelsLoad loaded = LoadLevelsFile(LevelsPath());
+    static const LevelsLoad loaded = [] {
+        if (auto chosen = LevelsOverride()) return LoadLevelsFile(*chosen);
+        return ParseLevels(BuiltInLevelsText());
+    }();
     return loaded;
 }

@@ -87,7 +87,10 @@ struct LevelsLoad {
 LevelsLoad ParseLevels(std::string_view json);
 /// Reads and checks the levels file at path.
 LevelsLoad LoadLevelsFile(const std::filesystem::path& path);
-/// Where the game reads its levels: $SKYROCKET_LEVELS, else the levels file of the content folder.
-std::filesystem::path LevelsPath();
-/// The game's levels, read from LevelsPath() on first use and kept for the rest of the process.
+/// The levels file as it was when the program was built, carried inside the program.
+std::string_view BuiltInLevelsText();
+/// The levels file a player or a test chose instead of the built-in one: $SKYROCKET_LEVELS, if set.
+std::optional<std::filesystem::path> LevelsOverride();
+/// The game's levels, from LevelsOverride() or else the built-in text, read on first use and kept
+/// for the rest of the process.
 const LevelsLoad& GameLevels();

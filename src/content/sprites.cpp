@@ -392,9 +392,64 @@ std::shared_ptr<const Texture> MakeFinishTip() {
     return pic.Done();
 }
 
+/// The game's icon, drawn on a 256-unit square scaled to `size` pixels: the rocket climbing out
+/// of a spark trail past a firework, over a dusk sky on a rounded square.
+std::shared_ptr<const Texture> MakeIcon(int size) {
+    Picture pic("icon", size, size);
+    const float k = static_cast<float>(size) / 256;
+    // Shapes are laid out in icon units; their distances come back in pixels.
+    auto units = [k](Vec p) { return Vec{p.x / k, p.y / k}; };
+    auto tile = [&](Vec p) { return BoxDistance(units(p), {128, 128}, {122, 122}, 46) * k; };
+    // A dark rim keeps the tile apart from a light or a dark panel alike.
+    pic.Fill([&](Vec p) { return tile(p) - std::max(1.0f, 3 * k); }, {0.04f, 0.03f, 0.14f, 0.9f});
+    pic.Paint([&](Vec p) { return Cover(tile(p)); },
+              [&](Vec p) {
+                  const float t = units(p).y / 256;
+                  return t < 0.55f
+                             ? Mix({0.05f, 0.06f, 0.25f, 1}, {0.42f, 0.18f, 0.48f, 1}, t / 0.55f)
+                             : Mix({0.42f, 0.18f, 0.48f, 1}, {0.99f, 0.55f, 0.3f, 1}, (t - 0.55f) / 0.45f);
+              });
+    auto dot = [&](Vec centre, float radius, Color colour) {
+        // Never thinner than a pixel, or the smallest sizes lose them altogether.
+        pic.Fill(
+            [&](Vec p) {
+                return std::min(CircleDistance(units(p), centre, radius) * k,
+                                Length(units(p) - centre) * k - 0.5f);
+            },
+            colour);
+    };
+    // The faint stars only where there is room for them; on the smallest icons they are smudges.
+    for (std::uint32_t i = 0; i < (size >= 32 ? 7u : 0u); ++i) {
+        const Vec at{30 + 120 * Scatter(i * 3 + 5), 28 + 90 * Scatter(i * 3 + 6)};
+        dot(at, 2.5f + 2 * Scatter(i * 3 + 7), {1, 0.97f, 0.88f, 0.75f});
+    }
+    // The firework: two rings of sparks around its heart.
+    const Vec burst{184, 74};
+    for (int i = 0; i < 12; ++i) {
+        const float a = 2 * kPi * static_cast<float>(i) / 12;
+        dot({burst.x + std::cos(a) * 44, burst.y + std::sin(a) * 44}, 7, {1, 0.82f, 0.3f, 1});
+        dot({burst.x + std::cos(a + kPi / 12) * 25, burst.y + std::sin(a + kPi / 12) * 25}, 5.5f,
+            {1, 0.45f, 0.55f, 1});
+    }
+    dot(burst, 9, {1, 0.97f, 0.8f, 1});
+    // The trail, fading as it falls behind.
+    for (int i = 0; i < 4; ++i) {
+        const float f = static_cast<float>(i);
+        dot({104 + (i % 2 == 0 ? -7.0f : 7.0f), 206 + 11 * f}, 7 - 1.2f * f,
+            {1, 0.8f, 0.35f, 0.95f - 0.18f * f});
+    }
+    const float rocketScale = 150.0f / 160 * k;
+    Stamp(pic, *Sprites::Rocket(), 104 * k - 32 * rocketScale, 48 * k, rocketScale);
+    return pic.Done();
+}
+
 }  // namespace
 
 namespace Sprites {
+
+std::shared_ptr<const Texture> Icon(int size) {
+    return MakeIcon(size);
+}
 
 std::shared_ptr<const Texture> Star() {
     static const std::shared_ptr<const Texture> picture = MakeStar();

@@ -25,6 +25,9 @@ std::shared_ptr<const Texture> FinishLine();
 /// The help screen's two tips, 360 x 70: hold a side to steer ("tip_steer"), reach the finish ("tip_finish").
 std::shared_ptr<const Texture> SteerTip();
 std::shared_ptr<const Texture> FinishTip();
+/// The game's icon, size x size ("icon"), for the window and the desktop's menus: drawn afresh
+/// for each size, so the small ones stay sharp.
+std::shared_ptr<const Texture> Icon(int size);
 /// The cover of the cloud saved game: the rocket over a dusk sky, 256 x 144 ("cover").
 std::shared_ptr<const Texture> CloudSaveCover();
 

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 
 #include "platform/json.h"
@@ -153,7 +154,13 @@ TEST(LevelsTest, TextThatIsNotJsonNamesWhereItBroke) {
     }
 }
 
-TEST(LevelsTest, TheGamesOwnLevelsFileLoads) {
+TEST(LevelsTest, TheGamesOwnLevelsFileIsBuiltInWholeAndLoads) {
+    std::ifstream in(std::filesystem::path(SKY_CONTENT_DIR) / "levels.json", std::ios::binary);
+    const std::string file{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    ASSERT_FALSE(file.empty());
+    EXPECT_TRUE(BuiltInLevelsText() == file) << "the built-in levels differ from content/levels.json";
+
+    ASSERT_FALSE(LevelsOverride());
     const LevelsLoad& load = GameLevels();
     ASSERT_TRUE(load.Ok()) << load.error;
     ASSERT_EQ(load.levels.size(), 48u);

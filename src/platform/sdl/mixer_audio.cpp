@@ -58,6 +58,20 @@ struct MixerLibrary {
 
 MixerLibrary gMixer;  // filled once, by the card's opening thread, before any other use
 
+void IgnoreAlsaMessage(const char*, int, const char*, int, const char*, ...) {}
+
+/// ALSA prints its own lines on standard error while SDL tries its devices (eight of them when
+/// there is no sound card), beside the one-line notice the game gives of the outcome; they are
+/// turned off here. SDL opens this same library, so the handler set here is the one it meets,
+/// and the library is never let go, so the handler stays for the whole run.
+void MuteAlsaMessages() {
+    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+    void* alsa = SDL_LoadObject("libasound.so.2");
+    if (!alsa) return;  // without ALSA nothing of it can print
+    auto setHandler = reinterpret_cast<int (*)(Handler)>(SDL_LoadFunction(alsa, "snd_lib_error_set_handler"));
+    if (setHandler) setHandler(IgnoreAlsaMessage);
+}
+
 constexpr int kRate = 22050;  // the rate the game's sounds are made at
 constexpr int kBufferSamples = 512;
 constexpr int kFirstChannels = 16;
@@ -79,6 +93,7 @@ public:
         opener_ = std::thread([this] {
             // The only SDL calls of this thread; the game thread waits with its own subsystem
             // changes until SettleMixerAudio has seen this finish.
+            MuteAlsaMessages();
             subsystem_ = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
             if (!subsystem_)
                 error_ = SDL_GetError();

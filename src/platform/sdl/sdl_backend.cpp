@@ -19,6 +19,20 @@ namespace {
 constexpr Uint32 kVideo = SDL_INIT_VIDEO;
 constexpr Uint32 kPads = SDL_INIT_GAMECONTROLLER;
 
+/// Hands the picture to the window manager as the window's icon; SDL keeps its own copy.
+void SetIcon(SDL_Window* window, const Texture& icon) {
+    if (icon.width < 1 || icon.rgba.size() != static_cast<std::size_t>(icon.width) * icon.height * 4) return;
+    SDL_Surface* surface =
+        SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(icon.rgba.data()), icon.width,
+                                           icon.height, 32, icon.width * 4, SDL_PIXELFORMAT_RGBA32);
+    if (!surface) {
+        Log::Warning(std::string("cannot set the window's icon: ") + SDL_GetError());
+        return;
+    }
+    SDL_SetWindowIcon(window, surface);
+    SDL_FreeSurface(surface);
+}
+
 class SdlBackend final : public Backend {
 public:
     explicit SdlBackend(Engine& engine) : router_(engine), events_(router_) {}
@@ -60,6 +74,7 @@ public:
             return false;
         }
         SDL_SetWindowMinimumSize(window_, 180, 320);
+        if (options.icon) SetIcon(window_, *options.icon);
         const Uint32 flags = SDL_RENDERER_ACCELERATED | (options.vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
         if (!options.software) {
             renderer_ = SDL_CreateRenderer(window_, -1, flags);

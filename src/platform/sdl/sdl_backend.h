@@ -14,6 +14,8 @@ struct SdlBackendOptions {
     /// Draw with SDL's own software renderer, loading no GL driver: far less memory (a GL driver
     /// on the CPU maps tens of megabytes), slower frames (about 5 ms a menu frame).
     bool software = false;
+    /// The window's icon, straight-alpha RGBA; without one the window manager shows its own.
+    std::shared_ptr<const Texture> icon;
 };
 
 /// Opens the window, the renderer and the sound device; null (with an error logged) if it cannot.

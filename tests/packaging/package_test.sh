@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# The .deb as a player gets it: made once by CPack from this build tree, unpacked into a fresh
+# folder with dpkg -x and checked there: what apt needs to install it, the menu entry with its
+# icons, the manual page, and a game that wins all 96 flights from a folder far from the sources.
+#   package_test.sh BUILD_DIR SOURCE_DIR ICON_SIZE...
+set -euo pipefail
+build=$1 source=$2
+shift 2
+sizes=("$@")
+dir=$(mktemp -d)
+trap 'rm -rf "$dir"' EXIT
+fail() {
+  echo "package: $*" >&2
+  exit 1
+}
+
+cpack --config "$build/CPackConfig.cmake" -G DEB -B "$dir/out" >"$dir/cpack.log" 2>&1 ||
+  { cat "$dir/cpack.log" >&2; fail "cpack failed"; }
+debs=("$dir"/out/skyrocket_*.deb)
+[ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || fail "no single skyrocket_*.deb among: $(ls "$dir/out")"
+deb=${debs[0]}
+
+# apt installs what Depends names: the libraries the program links, and those it opens later.
+depends=$(dpkg-deb --field "$deb" Depends)
+for needed in libsdl2-2.0-0 libsdl2-ttf-2.0-0 libsdl2-mixer-2.0-0 fonts-dejavu-core; do
+  grep -Eq "(^|, )$needed( |,|$)" <<<"$depends" || fail "Depends lacks $needed: $depends"
+done
+
+root=$dir/root
+dpkg -x "$deb" "$root"
+game=$root/usr/bin/skyrocket
+[ -x "$game" ] || fail "no usr/bin/skyrocket in the package"
+version="skyrocket $(dpkg-deb --field "$deb" Version)"
+[ "$("$game" --version)" = "$version" ] || fail "--version says '$("$game" --version)', the package $version"
+# Nothing may lead the installed game back to this machine's source tree.
+if grep -aqF "$source" "$game"; then fail "usr/bin/skyrocket names the source tree"; fi
+
+# The desktop's menu: a valid entry that starts the installed program and finds its icon.
+entry=$root/usr/share/applications/skyrocket.desktop
+desktop-file-validate "$entry" || fail "skyrocket.desktop is not a valid desktop entry"
+exec=$(sed -n 's/^Exec=//p' "$entry")
+[ -x "$root/usr/bin/${exec%% *}" ] || fail "the entry starts '$exec', which the package does not hold"
+icon=$(sed -n 's/^Icon=//p' "$entry")
+for size in "${sizes[@]}"; do
+  png=$root/usr/share/icons/hicolor/${size}x${size}/apps/$icon.png
+  [ -f "$png" ] || fail "no ${size}x${size} icon"
+  file -b "$png" | grep -q "^PNG image data, $size x $size, 8-bit/color RGBA" ||
+    fail "the ${size}x${size} icon is $(file -b "$png")"
+done
+
+# The manual page, written from the program's help.
+page=$root/usr/share/man/man6/skyrocket.6.gz
+zcat "$page" | grep -q '^\.TH SKYROCKET "6"' || fail "skyrocket.6.gz is not a section 6 manual page"
+zcat "$page" | grep -q 'headless' || fail "the manual page lacks the options"
+
+# The levels travel inside the program: from another folder, without the sources, all 96 flights win.
+mkdir "$dir/elsewhere"
+cd "$dir/elsewhere"
+env -u SKYROCKET_LEVELS "$game" levels verify >"$dir/verify.txt" 2>"$dir/verify.err" ||
+  { cat "$dir/verify.err" >&2; fail "levels verify failed"; }
+won=$(grep -Ec '^level [0-9]+ (EASY|NORMAL) won$' "$dir/verify.txt" || true)
+[ "$won" -eq 96 ] || fail "$won of 96 flights won: $(grep -v ' won$' "$dir/verify.txt" | head -5)"
+echo "package: $(basename "$deb") unpacked; 96 of 96 flights won from $(pwd)"
