@@ -58,7 +58,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     StageManager& model = world.model;
     model.InitStage();
-    const char* const keys[] = {StageManager::PREF_STAGE1, StageManager::PREF_STAGE2, StageManager::PREF_STAGE3};
+    const char* const keys[] = {StageManager::PREF_STAGE1, StageManager::PREF_STAGE2,
+                                StageManager::PREF_STAGE3};
     for (std::int32_t stage = 1; stage <= 3; ++stage) {
         const std::string key = keys[stage - 1];
         const StageRecordCheck input = CheckStageRecord(text, stage);

@@ -167,7 +167,9 @@ std::string LevelFault(const Json& object, std::int32_t number, Level& out) {
 }
 
 /// Whether the level was ever won: a win always leaves its attempt counter, 1 or more.
-bool Cleared(const Level& level) { return level.attempts >= 1 || level.starsCollected >= 1; }
+bool Cleared(const Level& level) {
+    return level.attempts >= 1 || level.starsCollected >= 1;
+}
 
 /// Opens level n of the record, if the record has it.
 void Open(Stage& stage, std::int64_t n) {
@@ -266,7 +268,8 @@ StageRecordCheck CheckStageRecord(std::string_view text, std::int32_t stageIndex
     fault(IntFault(*document, "id", rules->id));
     fault(IntFault(*document, "numberOfLevels", kLevelsPerStage));
     fault(IntFault(*document, "maxLevelIndex", rules->maxLevelIndex));
-    if (!ReadInt(*document, "starsCollected", stored.starsCollected)) fault("starsCollected is not a whole number");
+    if (!ReadInt(*document, "starsCollected", stored.starsCollected))
+        fault("starsCollected is not a whole number");
     if (!ReadString(*document, "PREF_STAGE", stored.PREF_STAGE)) fault("PREF_STAGE is not a text");
 
     auto levels = document->find("levels");

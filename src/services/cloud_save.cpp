@@ -187,9 +187,10 @@ void GPGServices::SavedGameOpened(bool saving, GamesStatus status, SavedGameHand
     currentGame = game;
     // A save reads the cloud's copy too: another device may have come further since this one last
     // looked, and writing the local counts alone would take that progress back.
-    Games().ReadSavedGame(std::move(game), [this, saving](GamesStatus readStatus, std::vector<std::uint8_t> data) {
-        SavedGameLoaded(saving, readStatus, data);
-    });
+    Games().ReadSavedGame(std::move(game),
+                          [this, saving](GamesStatus readStatus, std::vector<std::uint8_t> data) {
+                              SavedGameLoaded(saving, readStatus, data);
+                          });
 }
 
 void GPGServices::SavedGameLoaded(bool saving, GamesStatus status, const std::vector<std::uint8_t>& data) {
