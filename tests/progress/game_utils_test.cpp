@@ -10,6 +10,7 @@
 #include "platform/random.h"
 #include "platform/settings.h"
 #include "progress/stage_manager.h"
+#include "support/log_lines.h"
 
 namespace {
 
@@ -107,7 +108,8 @@ TEST_F(GameUtilsTest, AStoredStageOfAnotherLengthIsRepairedSoTheDrawKeepsTheWhol
 TEST_F(GameUtilsTest, MarathonDrawWithoutAStageModelFliesLevelOne) {
     hub.stageManager = nullptr;
     EXPECT_EQ(GameUtils::FindRandomLevelToLoad(), 1);
-    EXPECT_TRUE(log.Contains("FindRandomLevelToLoad: the hub has no stage model; flying level 1"));
+    EXPECT_TRUE(
+        Logged(log, Log::Level::Error, "FindRandomLevelToLoad: the hub has no stage model; flying level 1"));
 }
 
 }  // namespace

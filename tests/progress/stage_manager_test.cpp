@@ -5,9 +5,9 @@
 #include <stdlib.h>
 
 #include <climits>
+#include <filesystem>
 #include <functional>
 #include <map>
-#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
@@ -19,6 +19,7 @@
 #include "platform/settings.h"
 #include "progress/game_utils.h"
 #include "services/gpg_services.h"
+#include "support/log_lines.h"
 #include "support/temp_folder.h"
 
 namespace fs = std::filesystem;
@@ -185,7 +186,8 @@ TEST_F(StageManagerTest, AValidRecordIsUsedExactlyAsStoredWhateverTheMemberOrder
         OrderedJson levels = OrderedJson::object();
         for (auto level = it.value().rbegin(); level != it.value().rend(); ++level) {
             OrderedJson members = OrderedJson::object();
-            for (auto m = level.value().rbegin(); m != level.value().rend(); ++m) members[m.key()] = m.value();
+            for (auto m = level.value().rbegin(); m != level.value().rend(); ++m)
+                members[m.key()] = m.value();
             levels[level.key()] = members;
         }
         backward["levels"] = levels;
@@ -307,8 +309,16 @@ TEST_F(StageManagerTest, ProgressScoreCanGoNegativeAndStaysWithin32Bits) {
         std::function<void(Stage&)> edit;
         int score;
     } cases[] = {
-        {"more attempts than the base", [](Stage& s) { s.levels[3] = Level{3, 0, 101, false, Difficulty::EASY}; }, -3},
-        {"a level never won", [](Stage& s) { s.levels[16] = Level{16, 0, 0, false, Difficulty::NORMAL}; }, 0},
+        {"more attempts than the base",
+         [](Stage& s) {
+             s.levels[3] = Level{3, 0, 101, false, Difficulty::EASY};
+         },
+         -3},
+        {"a level never won",
+         [](Stage& s) {
+             s.levels[16] = Level{16, 0, 0, false, Difficulty::NORMAL};
+         },
+         0},
         {"every level at the largest count",
          [](Stage& s) {
              for (auto& [n, level] : s.levels) level = Level{n, 0, INT_MAX, false, Difficulty::EASY};
@@ -432,12 +442,18 @@ struct RepairCase {
     Stage source = Stage{};                     // the record the broken value was made from
 };
 
-void PutText(SettingsStore& store, int stage, const std::string& text) { store.SetString(kKeys[stage - 1], text); }
+void PutText(SettingsStore& store, int stage, const std::string& text) {
+    store.SetString(kKeys[stage - 1], text);
+}
 
 RepairCase TextCase(const char* name, int stage, std::string text, std::string fault, std::vector<int> open,
                     std::vector<int> kept = {}, Stage source = Played(4)) {
-    return {name,           stage,           [=](SettingsStore& s) { PutText(s, stage, text); },
-            std::move(fault), std::move(open), std::move(kept),
+    return {name,
+            stage,
+            [=](SettingsStore& s) { PutText(s, stage, text); },
+            std::move(fault),
+            std::move(open),
+            std::move(kept),
             std::move(source)};
 }
 
@@ -495,9 +511,8 @@ TEST_P(StageRepairTest, KeepsTheBrokenValueAsideAndRepairsWhatIsValid) {
     EXPECT_EQ(store->GetString(key + ".corrupt", "(none)"), storedText);
     ASSERT_EQ(log.Entries().size(), 1u);
     EXPECT_EQ(log.Entries()[0].level, Log::Level::Error);
-    EXPECT_EQ(log.Entries()[0].text,
-              "The stage record under " + key + " is not valid (" + c.fault + "); kept under " + key +
-                  ".corrupt and repaired");
+    EXPECT_EQ(log.Entries()[0].text, "The stage record under " + key + " is not valid (" + c.fault +
+                                         "); kept under " + key + ".corrupt and repaired");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -507,9 +522,10 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase("NotJson", 1, "not json", "it does not parse", {1}),
         TextCase("EmptyText", 2, "", "it does not parse", {17}),
         TextCase("NotARecord", 1, "[1,2,3]", "it does not parse", {1}),
-        TextCase("NoLevels", 1, Edited(Played(3), [](OrderedJson& d) { d.erase("levels"); }), "it has no levels",
-                 {1}),
-        TextCase("LevelsNotARecord", 1, Edited(Played(3), [](OrderedJson& d) { d["levels"] = OrderedJson::array(); }),
+        TextCase("NoLevels", 1, Edited(Played(3), [](OrderedJson& d) { d.erase("levels"); }),
+                 "it has no levels", {1}),
+        TextCase("LevelsNotARecord", 1,
+                 Edited(Played(3), [](OrderedJson& d) { d["levels"] = OrderedJson::array(); }),
                  "it has no levels", {1}),
         TextCase("OnlyALockedLevelOne", 1,
                  R"({"id":1,"numberOfLevels":16,"maxLevelIndex":16,"levels":{"1":{"id":1,"starsCollected":0,)"
@@ -524,7 +540,8 @@ INSTANTIATE_TEST_SUITE_P(
                             for (auto& level : d["levels"]) level["isLocked"] = true;
                         }),
                  "level 1 is locked", {1, 2, 3, 4, 5, 6}, Range(1, 16), Played(5)),
-        TextCase("NegativeMaxLevelIndex", 1, Edited(Played(4), [](OrderedJson& d) { d["maxLevelIndex"] = -1; }),
+        TextCase("NegativeMaxLevelIndex", 1,
+                 Edited(Played(4), [](OrderedJson& d) { d["maxLevelIndex"] = -1; }),
                  "maxLevelIndex is -1, not 16", {1, 2, 3, 4, 5}, Range(1, 16)),
         TextCase("HugeMaxLevelIndex", 1,
                  Edited(Played(4), [](OrderedJson& d) { d["maxLevelIndex"] = 2147483647; }),
@@ -534,8 +551,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "maxLevelIndex is not a whole number", {1, 2, 3, 4, 5}, Range(1, 16)),
         TextCase("WrongNumberOfLevels", 1, Edited(Played(4), [](OrderedJson& d) { d["numberOfLevels"] = 1; }),
                  "numberOfLevels is 1, not 16", {1, 2, 3, 4, 5}, Range(1, 16)),
-        TextCase("WrongId", 1, Edited(Played(4), [](OrderedJson& d) { d["id"] = "1"; }), "id is not a whole number",
-                 {1, 2, 3, 4, 5}, Range(1, 16)),
+        TextCase("WrongId", 1, Edited(Played(4), [](OrderedJson& d) { d["id"] = "1"; }),
+                 "id is not a whole number", {1, 2, 3, 4, 5}, Range(1, 16)),
         TextCase("PrefStageNotAText", 1, Edited(Played(4), [](OrderedJson& d) { d["PREF_STAGE"] = 7; }),
                  "PREF_STAGE is not a text", {1, 2, 3, 4, 5}, Range(1, 16)),
         // A broken level is filled fresh; it opens, as a level before the highest cleared.
@@ -549,8 +566,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "level 2 has -1 attempts", {1, 2, 3, 4, 5}, AllBut(2)),
         TextCase("UnknownDifficulty", 1, WithLevel2([](OrderedJson& l) { l["difficulty"] = 2; }),
                  "level 2 has the difficulty 2", {1, 2, 3, 4, 5}, AllBut(2)),
-        TextCase("IdOfAnotherLevel", 1, WithLevel2([](OrderedJson& l) { l["id"] = 7; }), "level 2 has the id 7",
-                 {1, 2, 3, 4, 5}, AllBut(2)),
+        TextCase("IdOfAnotherLevel", 1, WithLevel2([](OrderedJson& l) { l["id"] = 7; }),
+                 "level 2 has the id 7", {1, 2, 3, 4, 5}, AllBut(2)),
         TextCase("AMemberLeftOut", 1, WithLevel2([](OrderedJson& l) { l.erase("difficulty"); }),
                  "level 2 has no difficulty", {1, 2, 3, 4, 5}, AllBut(2)),
         TextCase("LastWonLevelBroken", 1,
@@ -570,12 +587,16 @@ INSTANTIATE_TEST_SUITE_P(
                             d["levels"].erase("3");
                         }),
                  "it holds a level other than 1 to 16", {1, 2, 3, 4, 5}, AllBut(3)),
-        RepairCase{"AnInteger", 3, [](SettingsStore& s) { s.SetInt(StageManager::PREF_STAGE3, 42); }, "it is an integer",
-                   {}},
+        RepairCase{"AnInteger",
+                   3,
+                   [](SettingsStore& s) { s.SetInt(StageManager::PREF_STAGE3, 42); },
+                   "it is an integer",
+                   {},
+                   {},
+                   FreshStage(3)},
         // Stage 1 was finished: the first level of stage 2 opens with the repair.
-        TextCase("StageTwoOfTheWrongId", 2,
-                 Edited(FreshStage(2), [](OrderedJson& d) { d["id"] = 1; }), "id is 1, not 2", {17},
-                 Range(17, 32), FreshStage(2)),
+        TextCase("StageTwoOfTheWrongId", 2, Edited(FreshStage(2), [](OrderedJson& d) { d["id"] = 1; }),
+                 "id is 1, not 2", {17}, Range(17, 32), FreshStage(2)),
         TextCase("StageThreeLevelsOfStageTwo", 3, StageToJson(FreshStage(2)), "id is 2, not 3", {})),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -588,8 +609,8 @@ TEST_F(StageManagerTest, ARecordStoredAsBytesLeavesAPlayableStage) {
         ASSERT_EQ(sqlite3_open((folder.Path() / "settings.db").c_str(), &db), SQLITE_OK);
         const std::string bytes = StageToJson(Played(3));
         sqlite3_stmt* insert = nullptr;
-        sqlite3_prepare_v2(db, "INSERT INTO prefs(key, kind, value) VALUES('tq2_stage1', 'text', ?1)", -1, &insert,
-                           nullptr);
+        sqlite3_prepare_v2(db, "INSERT INTO prefs(key, kind, value) VALUES('tq2_stage1', 'text', ?1)", -1,
+                           &insert, nullptr);
         sqlite3_bind_blob(insert, 1, bytes.data(), static_cast<int>(bytes.size()), SQLITE_TRANSIENT);
         EXPECT_EQ(sqlite3_step(insert), SQLITE_DONE);
         sqlite3_finalize(insert);
@@ -613,9 +634,10 @@ TEST_F(StageManagerTest, EveryBrokenValueGetsACopyOfItsOwn) {
     for (int i = 0; i < 3; ++i) {
         store->SetString(StageManager::PREF_STAGE1, texts[i]);
         model.InitStage();
-        EXPECT_TRUE(log.Contains("The stage record under tq2_stage1 is not valid (" +
-                                 std::string(i == 1 ? "numberOfLevels is missing" : "it does not parse") +
-                                 "); kept under " + expectedKeys[i] + " and repaired"))
+        EXPECT_TRUE(Logged(log, Log::Level::Error,
+                           "The stage record under tq2_stage1 is not valid (" +
+                               std::string(i == 1 ? "numberOfLevels is missing" : "it does not parse") +
+                               "); kept under " + expectedKeys[i] + " and repaired"))
             << texts[i];
     }
     for (int i = 0; i < 3; ++i) EXPECT_EQ(store->GetString(expectedKeys[i], ""), texts[i]);
@@ -629,7 +651,8 @@ TEST_F(StageManagerTest, ARepairedRecordPlaysOnAndSurvivesARestart) {
     {
         auto disk = OpenSettings(folder.Path());
         UseSettings(disk.get());
-        disk->SetString(StageManager::PREF_STAGE1, Edited(Played(6), [](OrderedJson& d) { d["maxLevelIndex"] = -5; }));
+        disk->SetString(StageManager::PREF_STAGE1,
+                        Edited(Played(6), [](OrderedJson& d) { d["maxLevelIndex"] = -5; }));
         model.InitStage();
         Win(7, 1, 2, 4, Difficulty::EASY);
         model.UnlockNextLevel();

@@ -1,17 +1,23 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <iomanip>
+#include <locale>
 #include <optional>
+#include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "content/scenes.h"
-#include "flight/pilot.h"
 #include "core/game_master.h"
+#include "flight/pilot.h"
 #include "platform/games_client.h"
 #include "platform/json.h"
 #include "platform/local_games.h"
@@ -21,6 +27,7 @@
 #include "services/cloud_data.h"
 #include "services/gpg_services.h"
 #include "support/game_fixture.h"
+#include "support/log_lines.h"
 #include "support/run_binary.h"
 #include "support/temp_folder.h"
 
@@ -47,6 +54,19 @@ std::string OpenLevels(const StageManager& stages, int stage) {
 
 /// The first count levels of a 16-level stage open.
 std::string FirstOpen(int count) { return std::string(count, '1') + std::string(16 - count, '0'); }
+
+/// The local date and time of a moment in the user's general form: short date, a space, long time.
+std::string GeneralDateTime(std::time_t moment) {
+    std::tm local{};
+    localtime_r(&moment, &local);
+    std::ostringstream out;
+    try {
+        out.imbue(std::locale(""));
+    } catch (const std::runtime_error&) {
+    }
+    out << std::put_time(&local, "%x %X");
+    return out.str();
+}
 
 /// A real launch with the scripted games service: the launch signs in and loads the cloud copy.
 class CloudSaveTest : public GameFixture {
@@ -85,11 +105,7 @@ protected:
         return commits.empty() ? std::string("(none)") : commits.back().args[4];
     }
     bool ButtonShown() { return gui().gpgLoginButton->ActiveSelf(); }
-    bool Logged(Log::Level level, const std::string& text) const {
-        for (const Log::Entry& entry : log.Entries())
-            if (entry.level == level && entry.text == text) return true;
-        return false;
-    }
+    bool Logged(Log::Level level, const std::string& text) const { return ::Logged(log, level, text); }
     int ErrorsStartingWith(const std::string& prefix) const {
         int count = 0;
         for (const Log::Entry& entry : log.Entries())
@@ -114,8 +130,10 @@ TEST(CloudDataTest, ReadsMembersByNameKeepingMissingOnesAtZero) {
 }
 
 TEST_F(CloudSaveTest, FirstSignInWithoutSavedGameWritesTheLocalCounts) {
+    const std::time_t before = std::time(nullptr);
     Launch();
     SettleSignIn();
+    const std::time_t after = std::time(nullptr);
     EXPECT_EQ(games.Ops(), (std::vector<std::string>{"initialize", "debug logging", "activate", "sign in", "open",
                                                       "read", "commit"}));
     const GamesCall& open = games.Calls()[4];
@@ -124,7 +142,10 @@ TEST_F(CloudSaveTest, FirstSignInWithoutSavedGameWritesTheLocalCounts) {
     const ScriptedSavedGame* stored = games.SavedGame(kCloudName);
     ASSERT_NE(stored, nullptr);
     EXPECT_EQ(std::string(stored->data.begin(), stored->data.end()), Record(1, 0, 0));
-    EXPECT_EQ(stored->description.rfind("Saved Game at ", 0), 0u) << stored->description;
+    std::vector<std::string> forms;  // the description names the moment of the save
+    for (std::time_t moment = before; moment <= after; ++moment)
+        forms.push_back("Saved Game at " + GeneralDateTime(moment));
+    EXPECT_NE(std::find(forms.begin(), forms.end(), stored->description), forms.end()) << stored->description;
     EXPECT_TRUE(Logged(Log::Level::Info, "SaveGameLoaded, success=Success"));
     EXPECT_TRUE(Logged(Log::Level::Info, "Game " + stored->description + " written"));
 }
@@ -333,14 +354,13 @@ TEST_P(CloudSaveMergeTest, ASaveReadsTheCloudFirstAndWritesWhatBothHaveOpen) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CloudSaveMergeTest,
-    ::testing::Values(SaveCase{"ThisDeviceIsBehind", Record(10, 3, 0), {2, 0, 0}, {10, 3, 0}},
-                      SaveCase{"ThisDeviceIsAhead", Record(4, 0, 0), {16, 5, 1}, {16, 5, 1}},
-                      SaveCase{"EachAheadInAnotherStage", Record(16, 2, 9), {16, 7, 0}, {16, 7, 9}},
-                      SaveCase{"CountPastAStageOpensTheStage", Record(40, 0, 0), {3, 0, 0}, {16, 0, 0}},
-                      SaveCase{"CoinsAreNotCarriedOver", R"({"levelsUnlocked":6,"CoinsTotal":500})", {2, 0, 0},
-                               {6, 0, 0}},
-                      SaveCase{"AnUnreadableCopyIsReplacedByTheLocalCounts", "levelsUnlocked=10", {5, 2, 0},
-                               {5, 2, 0}}),
+    ::testing::Values(
+        SaveCase{"ThisDeviceIsBehind", Record(10, 3, 0), {2, 0, 0}, {10, 3, 0}},
+        SaveCase{"ThisDeviceIsAhead", Record(4, 0, 0), {16, 5, 1}, {16, 5, 1}},
+        SaveCase{"EachAheadInAnotherStage", Record(16, 2, 9), {16, 7, 0}, {16, 7, 9}},
+        SaveCase{"CountPastAStageOpensTheStage", Record(40, 0, 0), {3, 0, 0}, {16, 0, 0}},
+        SaveCase{"CoinsAreNotCarriedOver", R"({"levelsUnlocked":6,"CoinsTotal":500})", {2, 0, 0}, {6, 0, 0}},
+        SaveCase{"AnUnreadableCopyIsReplacedByTheLocalCounts", "levelsUnlocked=10", {5, 2, 0}, {5, 2, 0}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CloudSaveTest, ACopyWrittenBetweenTheSavesOpenAndItsReadIsMerged) {
@@ -486,7 +506,8 @@ private:
 /// The saved game's data in the account on gamesDir, as `games dump` shows it.
 std::string CloudCopy(const fs::path& gamesDir) {
     std::optional<Json> dump = ParseJson(DumpLocalGames(gamesDir));
-    if (!dump || !dump->contains("savedGames") || !(*dump)["savedGames"].contains(kCloudName)) return "(none)";
+    if (!dump || !dump->contains("savedGames") || !(*dump)["savedGames"].contains(kCloudName))
+        return "(none)";
     return (*dump)["savedGames"][kCloudName]["data"].get<std::string>();
 }
 
@@ -512,7 +533,7 @@ TEST(SharedGamesFolderTest, ASecondDataFolderReceivesTheFirstOnesOpenLevelsAtSig
         EXPECT_EQ(run.Stages().GetLevelsUnlocked(2), 2);
         EXPECT_EQ(run.Stages().GetLevelsUnlocked(3), 0);
     }
-    EXPECT_TRUE(log.Contains("SaveGameLoaded, success=Success"));
+    EXPECT_TRUE(Logged(log, Log::Level::Info, "SaveGameLoaded, success=Success"));
 }
 
 TEST(SharedGamesFolderTest, ADeviceThatFellBehindSavesWithoutTakingTheCloudBack) {
@@ -533,9 +554,10 @@ TEST(SharedGamesFolderTest, ADeviceThatFellBehindSavesWithoutTakingTheCloudBack)
                                  "frames 2\nfly\nexpect game WON\nframes 10\n"
                                  "click OnNextLevelClicked\nframes 2\nfly\nexpect game WON\nframes 10\n"
                                  "click OnNextLevelClicked\nframes 2\nfly\nexpect game WON\nframes 10\n";
-        RunResult deviceA = RunSkyrocket({"--headless", "--seed", "1", "--data-dir", a.Path().string(), "--games-dir",
-                                          account.Path().string(), "--script", script.string()},
-                                         scratch.Path() / "a");
+        RunResult deviceA =
+            RunSkyrocket({"--headless", "--seed", "1", "--data-dir", a.Path().string(), "--games-dir",
+                          account.Path().string(), "--script", script.string()},
+                         scratch.Path() / "a");
         ASSERT_EQ(deviceA.exitCode, 0) << deviceA.out << deviceA.err;
         ASSERT_EQ(CloudCopy(account.Path()), Record(4, 0, 0));
 
