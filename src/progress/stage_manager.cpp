@@ -324,9 +324,10 @@ StageManager::Stage StageManager::PopulateStage(Stage stage) {
     const bool known = RulesOf(stage.id).has_value();
     if (text == NAN_TEXT) {
         // An integer under the key also reads as absent; it is kept like any other broken value.
-        if (known && store.HasKey(stage.PREF_STAGE) && store.GetString(stage.PREF_STAGE, "").empty())
-            return RepairStage(std::move(stage), std::to_string(store.GetInt(stage.PREF_STAGE, 0)),
-                               "it is an integer");
+        if (known && store.HasKey(stage.PREF_STAGE) && store.GetString(stage.PREF_STAGE, "").empty()) {
+            const std::string number = std::to_string(store.GetInt(stage.PREF_STAGE, 0));
+            return RepairStage(std::move(stage), number, "it is an integer");
+        }
         PopulateLevels(stage);
         return stage;
     }
