@@ -55,8 +55,8 @@ std::string OpenLevels(const StageManager& stages, int stage) {
 /// The first count levels of a 16-level stage open.
 std::string FirstOpen(int count) { return std::string(count, '1') + std::string(16 - count, '0'); }
 
-/// The local date and time of a moment in the user's general form: short date, a space, long time.
-std::string GeneralDateTime(std::time_t moment) {
+/// A moment as the user's locale writes it with the given strftime form.
+std::string Written(std::time_t moment, const char* form) {
     std::tm local{};
     localtime_r(&moment, &local);
     std::ostringstream out;
@@ -64,7 +64,7 @@ std::string GeneralDateTime(std::time_t moment) {
         out.imbue(std::locale(""));
     } catch (const std::runtime_error&) {
     }
-    out << std::put_time(&local, "%x %X");
+    out << std::put_time(&local, form);
     return out.str();
 }
 
@@ -143,8 +143,8 @@ TEST_F(CloudSaveTest, FirstSignInWithoutSavedGameWritesTheLocalCounts) {
     ASSERT_NE(stored, nullptr);
     EXPECT_EQ(std::string(stored->data.begin(), stored->data.end()), Record(1, 0, 0));
     std::vector<std::string> forms;  // the description names the moment of the save
-    for (std::time_t moment = before; moment <= after; ++moment)
-        forms.push_back("Saved Game at " + GeneralDateTime(moment));
+    for (std::time_t moment = before; moment <= after; ++moment)  // the short date, a space, the long time
+        forms.push_back("Saved Game at " + Written(moment, "%x") + " " + Written(moment, "%X"));
     EXPECT_NE(std::find(forms.begin(), forms.end(), stored->description), forms.end()) << stored->description;
     EXPECT_TRUE(Logged(Log::Level::Info, "SaveGameLoaded, success=Success"));
     EXPECT_TRUE(Logged(Log::Level::Info, "Game " + stored->description + " written"));
