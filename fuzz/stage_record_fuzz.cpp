@@ -1,10 +1,12 @@
 // Stored stage text of any shape: parsed as a record, then loaded by a stage model that runs
-// every operation on it. Nothing may crash, and a parsed record must read back the same.
+// every operation on it. Nothing may crash, a parsed record must read back the same, a valid
+// record must be used as it stands, and every other one kept aside and repaired into a valid one.
 #include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <iterator>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -56,12 +58,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     StageManager& model = world.model;
     model.InitStage();
-    if (!stored) {
-        // Rebuilt as on a first run, as every other text that does not parse is; "NAN" is an absent key.
-        if (text != StageManager::NAN_TEXT && store->GetString("tq2_stage1.corrupt", "") != text)
+    const char* const keys[] = {StageManager::PREF_STAGE1, StageManager::PREF_STAGE2,
+                                StageManager::PREF_STAGE3};
+    for (std::int32_t stage = 1; stage <= 3; ++stage) {
+        const std::string key = keys[stage - 1];
+        const StageRecordCheck input = CheckStageRecord(text, stage);
+        const StageRecordCheck now = CheckStageRecord(store->GetString(key, ""), stage);
+        if (!now.fault.empty() || !(now.stage == *model.GetStage(stage))) std::abort();
+        if (text == StageManager::NAN_TEXT) continue;  // an absent key: built as on a first run
+        if (input.fault.empty()) {
+            if (!(input.stage == *model.GetStage(stage)) || store->HasKey(key + ".corrupt")) std::abort();
+        } else if (store->GetString(key + ".corrupt", "") != text) {
             std::abort();
-        UseSettings(nullptr);
-        return 0;
+        }
     }
     for (std::int32_t stage : kStages) {
         world.hub.CurrentStage = stage;
@@ -78,7 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (std::int32_t level : levels) {
             world.hub.CurrentLevel = level;
             GameUtils::SetTotalAttemptsOnCurrentLevel();
-            model.UpdateLevelData(level, stage);
+            model.UpdateLevelData(level & 3, stage);  // a win earns 0 to 3 stars
             (void)model.IsUnlocked(level, stage);
             model.RestoreUnlockedLevelsFromCloud(level, stage);
         }
@@ -91,9 +100,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     model.gameDifficulty = StageManager::Difficulty::NORMAL;
     model.SetLevelDifficultyFix();
     (void)model.ProgressScore();
-    // What was written reads back as a record.
-    for (const char* key : {StageManager::PREF_STAGE1, StageManager::PREF_STAGE2, StageManager::PREF_STAGE3})
-        if (!StageFromJson(store->GetString(key, ""))) std::abort();
+    // What was written reads back as valid records, which a restart uses as they stand.
+    for (std::int32_t stage = 1; stage <= 3; ++stage) {
+        const StageRecordCheck written = CheckStageRecord(store->GetString(keys[stage - 1], ""), stage);
+        if (!written.fault.empty() || !(written.stage == *model.GetStage(stage))) std::abort();
+    }
     model.InitStage();
 
     UseSettings(nullptr);

@@ -7,6 +7,7 @@
 #include "progress/stage_manager.h"
 
 #include <algorithm>
+#include <cassert>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -108,11 +109,66 @@ Stage NewStage(std::int32_t id, const char* key, std::int32_t maxLevelIndex) {
     return stage;
 }
 
-/// Keeps a stored value that is not a stage record beside its key before the key is rebuilt.
-void KeepCorrupt(SettingsStore& store, const std::string& key, const std::string& text) {
-    const std::string kept = key + ".corrupt";
-    store.SetString(kept, text);
-    Log::Error("The stage record under " + key + " does not parse; kept under " + kept + " and rebuilt");
+/// The first free key to keep a broken value of key under: key.corrupt, then key.corrupt.2, ...
+std::string FreeCorruptKey(const SettingsStore& store, const std::string& key) {
+    std::string kept = key + ".corrupt";
+    for (int n = 2; store.HasKey(kept); ++n) kept = key + ".corrupt." + std::to_string(n);
+    return kept;
+}
+
+/// What a stage's record must be: its frame and the level numbers it holds.
+struct StageRules {
+    std::int32_t id;
+    const char* key;
+    std::int32_t firstLevel;
+    std::int32_t maxLevelIndex;
+};
+
+std::optional<StageRules> RulesOf(std::int32_t stageIndex) {
+    switch (stageIndex) {
+        case 1:
+            return StageRules{1, StageManager::PREF_STAGE1, 1, 16};
+        case 2:
+            return StageRules{2, StageManager::PREF_STAGE2, 17, 32};
+        case 3:
+            return StageRules{3, StageManager::PREF_STAGE3, 33, 48};
+        default:
+            return std::nullopt;
+    }
+}
+
+/// Why the member is not the whole number expected, or empty when it is.
+std::string IntFault(const Json& object, const char* name, std::int32_t expected) {
+    if (!object.contains(name)) return std::string(name) + " is missing";
+    std::int32_t value = 0;
+    if (!ReadInt(object, name, value)) return std::string(name) + " is not a whole number";
+    if (value != expected)
+        return std::string(name) + " is " + std::to_string(value) + ", not " + std::to_string(expected);
+    return {};
+}
+
+/// Reads one stored level numbered number into out; empty when it is valid, else why not.
+std::string LevelFault(const Json& object, std::int32_t number, Level& out) {
+    if (!object.is_object()) return "is not a record";
+    for (const char* name : {"id", "starsCollected", "attempts", "isLocked", "difficulty"})
+        if (!object.contains(name)) return std::string("has no ") + name;
+    std::int32_t difficulty = 0;
+    if (!ReadInt(object, "id", out.id) || !ReadInt(object, "starsCollected", out.starsCollected) ||
+        !ReadInt(object, "attempts", out.attempts) || !ReadBool(object, "isLocked", out.isLocked) ||
+        !ReadInt(object, "difficulty", difficulty))
+        return "has a member of the wrong type";
+    if (out.id != number) return "has the id " + std::to_string(out.id);
+    if (out.starsCollected < 0 || out.starsCollected > 3)
+        return "has " + std::to_string(out.starsCollected) + " stars, not 0 to 3";
+    if (out.attempts < 0) return "has " + std::to_string(out.attempts) + " attempts";
+    if (difficulty != 0 && difficulty != 1) return "has the difficulty " + std::to_string(difficulty);
+    out.difficulty = static_cast<Difficulty>(difficulty);
+    return {};
+}
+
+/// Whether the level was ever won: a win always leaves its attempt counter, 1 or more.
+bool Cleared(const Level& level) {
+    return level.attempts >= 1 || level.starsCollected >= 1;
 }
 
 /// Opens level n of the record, if the record has it.
@@ -195,6 +251,64 @@ std::optional<StageManager::Stage> StageFromJson(std::string_view text) {
     return stage;
 }
 
+StageRecordCheck CheckStageRecord(std::string_view text, std::int32_t stageIndex) {
+    StageRecordCheck check;
+    const std::optional<StageRules> rules = RulesOf(stageIndex);
+    assert(rules && "a stage record belongs to stage 1, 2 or 3");
+    if (!rules) return {{}, "there is no such stage"};
+    check.stage = NewStage(rules->id, rules->key, rules->maxLevelIndex);
+    auto fault = [&check](std::string why) {
+        if (check.fault.empty()) check.fault = std::move(why);
+    };
+
+    std::optional<Json> document = ParseJson(text);
+    if (!document || !document->is_object()) return {check.stage, "it does not parse"};
+    // The frame as stored; a member left out keeps the value of a new record.
+    Stage stored = check.stage;
+    fault(IntFault(*document, "id", rules->id));
+    fault(IntFault(*document, "numberOfLevels", kLevelsPerStage));
+    fault(IntFault(*document, "maxLevelIndex", rules->maxLevelIndex));
+    if (!ReadInt(*document, "starsCollected", stored.starsCollected))
+        fault("starsCollected is not a whole number");
+    if (!ReadString(*document, "PREF_STAGE", stored.PREF_STAGE)) fault("PREF_STAGE is not a text");
+
+    auto levels = document->find("levels");
+    if (levels == document->end() || !levels->is_object()) {
+        fault("it has no levels");
+    } else {
+        std::map<std::int32_t, std::string> broken;
+        for (const auto& [name, value] : levels->items()) {
+            std::optional<std::int32_t> number = ParseLevelNumber(name);
+            if (!number || *number < rules->firstLevel || *number > rules->maxLevelIndex ||
+                name != std::to_string(*number)) {
+                fault("it holds a level other than " + std::to_string(rules->firstLevel) + " to " +
+                      std::to_string(rules->maxLevelIndex));
+                continue;
+            }
+            Level level;
+            if (std::string why = LevelFault(value, *number, level); !why.empty()) {
+                broken.emplace(*number, "level " + name + " " + why);
+                continue;
+            }
+            check.stage.levels.insert_or_assign(*number, level);
+        }
+        for (std::int32_t n = rules->firstLevel; n <= rules->maxLevelIndex; ++n) {
+            if (check.stage.levels.count(n)) continue;
+            auto why = broken.find(n);
+            fault(why != broken.end() ? why->second : "level " + std::to_string(n) + " is missing");
+        }
+    }
+    if (rules->id == 1) {
+        auto first = check.stage.levels.find(rules->firstLevel);
+        if (first != check.stage.levels.end() && first->second.isLocked) fault("level 1 is locked");
+    }
+    if (check.fault.empty()) {
+        stored.levels = std::move(check.stage.levels);
+        check.stage = std::move(stored);
+    }
+    return check;
+}
+
 // [SECTION] Loading and building the records ----------------------------------------------------
 
 void StageManager::InitStage() {
@@ -207,16 +321,63 @@ void StageManager::InitStage() {
 StageManager::Stage StageManager::PopulateStage(Stage stage) {
     SettingsStore& store = Settings();
     const std::string text = store.GetString(stage.PREF_STAGE, NAN_TEXT);
+    const bool known = RulesOf(stage.id).has_value();
     if (text == NAN_TEXT) {
         // An integer under the key also reads as absent; it is kept like any other broken value.
-        if (store.HasKey(stage.PREF_STAGE) && store.GetString(stage.PREF_STAGE, "").empty())
-            KeepCorrupt(store, stage.PREF_STAGE, std::to_string(store.GetInt(stage.PREF_STAGE, 0)));
+        if (known && store.HasKey(stage.PREF_STAGE) && store.GetString(stage.PREF_STAGE, "").empty()) {
+            const std::string number = std::to_string(store.GetInt(stage.PREF_STAGE, 0));
+            return RepairStage(std::move(stage), number, "it is an integer");
+        }
         PopulateLevels(stage);
         return stage;
     }
-    if (std::optional<Stage> stored = StageFromJson(text)) return *std::move(stored);
-    KeepCorrupt(store, stage.PREF_STAGE, text);
-    PopulateLevels(stage);
+    if (!known) {
+        // A stage of no known number has no rules to hold its record to.
+        if (std::optional<Stage> stored = StageFromJson(text)) return *std::move(stored);
+        PopulateLevels(stage);
+        return stage;
+    }
+    StageRecordCheck check = CheckStageRecord(text, stage.id);
+    if (check.fault.empty()) return std::move(check.stage);
+    return RepairStage(std::move(check.stage), text, check.fault);
+}
+
+StageManager::Stage StageManager::RepairStage(Stage salvaged, const std::string& storedText,
+                                              const std::string& fault) {
+    SettingsStore& store = Settings();
+    const std::string key = salvaged.PREF_STAGE;
+    // The copy goes first: should the game stop between the two writes, the next start finds
+    // the broken record again and keeps it once more, but nothing is ever lost.
+    const std::string kept = FreeCorruptKey(store, key);
+    store.SetString(kept, storedText);
+    Log::Error("The stage record under " + key + " is not valid (" + fault + "); kept under " + kept +
+               " and repaired");
+
+    Stage stage = std::move(salvaged);
+    const StageRules rules = *RulesOf(stage.id);
+    const std::int32_t first = rules.firstLevel, last = rules.maxLevelIndex;
+    std::int64_t highestCleared = 0;
+    for (const auto& [number, level] : stage.levels)
+        if (Cleared(level)) highestCleared = number;
+    // Level 1 is always open, and the first level of a stage whose previous stage was finished,
+    // as the win of the level before opened it.
+    bool firstOpen = stage.id == 1;
+    if (const Stage* previous = GetStage(stage.id - 1)) {
+        auto previousLast = previous->levels.find(previous->maxLevelIndex);
+        firstOpen = previousLast != previous->levels.end() && Cleared(previousLast->second);
+    }
+    for (std::int32_t n = first; n <= last; ++n) {
+        auto [it, fresh] = stage.levels.try_emplace(n);
+        Level& level = it->second;
+        if (fresh) {
+            level.id = n;
+            level.isLocked = true;
+        }
+        // The progress kept implies that every level up to the one after the highest cleared was
+        // open; the levels beyond keep the lock they had, or a new one.
+        if (n <= highestCleared + 1 || (n == first && firstOpen)) level.isLocked = false;
+    }
+    store.SetString(key, StageToJson(stage));
     return stage;
 }
 

@@ -88,6 +88,9 @@ public:
 private:
     /// Writes the score of every won level to the leaderboard of the current difficulty.
     void SaveLevelProgress();
+    /// Keeps a stored value that is not a valid record under the next free numbered .corrupt key,
+    /// then builds the record again from the valid levels of salvaged and stores it.
+    Stage RepairStage(Stage salvaged, const std::string& storedText, const std::string& fault);
     void ShowStarsForLevel(std::int32_t levelIndex, std::int32_t starsCollected, SceneObject* StageGRID);
     Stage* StageAt(std::int32_t stageIndex);
     /// The level numbers a stage covers: from the previous stage's last level + 1 to its own last.
@@ -99,5 +102,20 @@ private:
 
 /// The stored text of a stage record: compact JSON, members in field order, levels ascending.
 std::string StageToJson(const StageManager::Stage& stage);
-/// Parses a stored stage text; nothing when it is not a stage record.
+/// Parses a stored stage text as it stands; nothing when it is not a stage record at all.
 std::optional<StageManager::Stage> StageFromJson(std::string_view text);
+
+/// A stored stage text held against the rules of its stage.
+struct StageRecordCheck {
+    /// Valid: the record exactly as stored. Otherwise the stage's own id, numberOfLevels,
+    /// maxLevelIndex and key with only those stored levels that are valid.
+    StageManager::Stage stage;
+    /// Empty when the text is a valid record; otherwise the first reason it is not.
+    std::string fault;
+};
+
+/// Checks a stored text as the record of stage 1, 2 or 3. Valid means: the stage's id,
+/// numberOfLevels 16, the stage's maxLevelIndex (16, 32, 48), exactly the stage's level numbers
+/// as keys, each level with its own number as id, starsCollected 0 to 3, attempts 0 or more,
+/// a true or false isLocked and difficulty 0 or 1; and level 1 open, or nothing could be played.
+StageRecordCheck CheckStageRecord(std::string_view text, std::int32_t stageIndex);

@@ -185,26 +185,26 @@ void GPGServices::SavedGameOpened(bool saving, GamesStatus status, SavedGameHand
         return;
     }
     currentGame = game;
-    if (saving) {
-        PopulateGameDataForCloud();
-        CommitDataToCloud();
-    } else {
-        Games().ReadSavedGame(std::move(game), [this](GamesStatus readStatus, std::vector<std::uint8_t> data) {
-            SavedGameLoaded(readStatus, data);
-        });
-    }
+    // A save reads the cloud's copy too: another device may have come further since this one last
+    // looked, and writing the local counts alone would take that progress back.
+    Games().ReadSavedGame(std::move(game),
+                          [this, saving](GamesStatus readStatus, std::vector<std::uint8_t> data) {
+                              SavedGameLoaded(saving, readStatus, data);
+                          });
 }
 
-void GPGServices::SavedGameLoaded(GamesStatus status, const std::vector<std::uint8_t>& data) {
+void GPGServices::SavedGameLoaded(bool saving, GamesStatus status, const std::vector<std::uint8_t>& data) {
     if (status != GamesStatus::Success) {
+        // Without the cloud's copy a save cannot know that it would not go back; the next won
+        // level saves again.
         Log::Info(std::string("Error reading game: ") + StatusName(status));
         return;
     }
     Log::Info(std::string("SaveGameLoaded, success=") + StatusName(status));
-    ProcessCloudData(data);
+    ProcessCloudData(saving, data);
 }
 
-void GPGServices::ProcessCloudData(const std::vector<std::uint8_t>& data) {
+void GPGServices::ProcessCloudData(bool saving, const std::vector<std::uint8_t>& data) {
     if (data.empty()) {
         // A saved game just created: the local counts become the cloud copy.
         PopulateGameDataForCloud();
@@ -212,13 +212,21 @@ void GPGServices::ProcessCloudData(const std::vector<std::uint8_t>& data) {
         return;
     }
     std::optional<CLOUDDATA> parsed = CloudDataFromBytes(data);
-    if (!parsed) return;
+    if (parsed) Merge(*parsed);
+    // A load only merges. A save writes the merged counts, or the local ones over a copy that
+    // cannot be read, which has no count to lose.
+    if (!saving) return;
+    PopulateGameDataForCloud();
+    CommitDataToCloud();
+}
+
+void GPGServices::Merge(const CLOUDDATA& cloud) {
+    cloudData = cloud;
     StageManager* stages = Stages();
     if (!stages) {
         Log::Error("Cloud data not merged: there is no stage model");
         return;
     }
-    cloudData = *parsed;
     // The larger count wins per stage, and only locally; CoinsTotal is not used.
     const std::int32_t counts[] = {cloudData.levelsUnlocked, cloudData.levels2Unlocked, cloudData.levels3Unlocked};
     for (std::int32_t stage = 1; stage <= 3; ++stage) {

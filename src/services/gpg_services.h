@@ -61,8 +61,10 @@ private:
     /// The answer to a score report.
     static void onScoreSubmited(bool success);
     void SavedGameOpened(bool saving, GamesStatus status, SavedGameHandle game);
-    void SavedGameLoaded(GamesStatus status, const std::vector<std::uint8_t>& data);
-    void ProcessCloudData(const std::vector<std::uint8_t>& data);
+    void SavedGameLoaded(bool saving, GamesStatus status, const std::vector<std::uint8_t>& data);
+    void ProcessCloudData(bool saving, const std::vector<std::uint8_t>& data);
+    /// Opens locally what the cloud's record has more of, per stage; writes nothing.
+    void Merge(const CLOUDDATA& cloud);
     void PopulateGameDataForCloud();
     void CommitDataToCloud();
     void SavedGameWritten(GamesStatus status, SavedGameHandle game);

@@ -11,6 +11,7 @@
 #include "flight/flight_fixture.h"
 #include "platform/audio.h"
 #include "platform/physics.h"
+#include "support/log_lines.h"
 
 namespace {
 
@@ -172,7 +173,7 @@ TEST_F(FinishTest, ALevelWinLogsBeforeTheStateChangeAndFreezesTheRocketAfterTheR
     GameState gameStateDuring = GameState::MAIN;
     probe.onChange = [&] {
         if (hub().rocketState() != RocketState::FINISH_LEVEL) return;
-        loggedFirst = log.Contains("Game Finished");
+        loggedFirst = Logged(log, Log::Level::Info, "Game Finished");
         frozenDuring = RocketBody().IsKinematic();
         gameStateDuring = hub().gameState();  // the controller's reaction, subscribed first, has run
     };

@@ -314,6 +314,10 @@ TEST_F(GameControllerTest, AChainSwitchesThePassedLevelOffAndStartsTheNextFromTh
     Launch();
     if (hub().stageManager) hub().stageManager->CurrentMarathonStage = 2;
     BeginFlight(1, Mode::MARATHON);
+    // A spawn point off the middle: the camera takes its x, the rocket keeps its own.
+    Vec3 spawn = Controller().RocketSpawnPoint->transform().Position();
+    spawn.x = -1.25f;
+    Controller().RocketSpawnPoint->transform().SetPosition(spawn);
     for (int chain = 0; chain < 10; ++chain) {
         const int passed = hub().CurrentLevel;
         RocketBody().SetPosition({2.5f, 30, 0});
@@ -330,8 +334,8 @@ TEST_F(GameControllerTest, AChainSwitchesThePassedLevelOffAndStartsTheNextFromTh
         EXPECT_EQ(LevelsSwitchedOn(), 1);
         EXPECT_FALSE(LevelObject(next).FindChild("Finish")->FindChild("Quad")->Get<Renderer>()->enabled);
         EXPECT_TRUE(LevelObject(next).FindChild("Finish")->Get<Collider>()->isTrigger);
-        EXPECT_EQ(RocketBody().Position(), (Vec3{2.5f, 0, 0}));
-        EXPECT_EQ(camera.Position(), (Vec3{0, 0, FlightTuning::kCameraZ}));
+        EXPECT_EQ(RocketBody().Position(), (Vec3{2.5f, spawn.y, 0}));
+        EXPECT_EQ(camera.Position(), (Vec3{-1.25f, spawn.y, FlightTuning::kCameraZ}));
         EXPECT_EQ(hub().rocketDistance, 55 + chain);
         EXPECT_EQ(hub().rocketState(), RocketState::FLYING);
         Steps(1);

@@ -10,6 +10,7 @@
 #include "doubles/recording_ads.h"
 #include "platform/log.h"
 #include "platform/settings.h"
+#include "support/log_lines.h"
 
 namespace {
 
@@ -86,8 +87,10 @@ TEST_F(HubTest, RemoveTakesOutOnlyTheSameObjectAndOperation) {
     Listener& a = engine.CreateObject("a").Add<Listener>("a", journal);
     Listener& b = engine.CreateObject("b").Add<Listener>("b", journal);
     hub->OnRocketStateChange.Add(&a, &Listener::Other);
+    hub->OnRocketStateChange.Add(&a, &Listener::Other);
     hub->OnRocketStateChange.Remove(&a, &Listener::Changed);  // a's other operation stays
     hub->OnRocketStateChange.Remove(&b, &Listener::Other);    // b never added it: nothing changes
+    hub->OnRocketStateChange.Remove(&a, &Listener::Other);    // one of the two equal entries goes
     hub->SetRocketState(RocketState::READY);
     EXPECT_EQ(journal, (std::vector<std::string>{"b READY", "a other"}));
 }
@@ -118,7 +121,7 @@ TEST_F(HubTest, InterstitialIsShownOnlyOnceLoaded) {
     EXPECT_FALSE(log.Contains("Interstetial ad should  play now"));
     ads.SetLoaded(true);
     hub->showNewInterStetialAd();
-    EXPECT_TRUE(log.Contains("Interstetial ad should  play now"));
+    EXPECT_TRUE(Logged(log, Log::Level::Info, "Interstetial ad should  play now"));
     EXPECT_EQ(ads.Count("show interstitial"), 1);
     EXPECT_EQ(ads.Count("load interstitial"), 1);
 }
@@ -133,8 +136,9 @@ TEST(SingletonTest, CreatesANamedHolderWhenNoneIsLoaded) {
     GameMaster* first = GameMaster::Instance();
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->Object().Name(), "(singleton) GameMaster");
-    EXPECT_TRUE(log.Contains("[Singleton] An instance of GameMaster is needed in the scene, so "
-                             "'(singleton) GameMaster (SceneObject)' was created with DontDestroyOnLoad."));
+    EXPECT_TRUE(Logged(log, Log::Level::Info,
+                       "[Singleton] An instance of GameMaster is needed in the scene, so "
+                       "'(singleton) GameMaster (SceneObject)' was created with DontDestroyOnLoad."));
     engine.LoadScene("other");
     engine.RunFrame();
     EXPECT_EQ(GameMaster::Instance(), first);
@@ -151,8 +155,9 @@ TEST(SingletonTest, GivesNothingOnceTheInstanceWasDestroyed) {
     engine.LoadScene("again");  // the hub was not kept: it goes, and a new one comes
     engine.RunFrame();
     EXPECT_EQ(GameMaster::Instance(), nullptr);
-    EXPECT_TRUE(log.Contains("[Singleton] Instance 'GameMaster' already destroyed on application quit. "
-                             "Won't create again - returning null."));
+    EXPECT_TRUE(Logged(log, Log::Level::Warning,
+                       "[Singleton] Instance 'GameMaster' already destroyed on application quit. "
+                       "Won't create again - returning null."));
 }
 
 TEST(SingletonTest, MoreThanOneLogsAnErrorAndGivesTheFirst) {
@@ -166,8 +171,9 @@ TEST(SingletonTest, MoreThanOneLogsAnErrorAndGivesTheFirst) {
     GameMaster* found = GameMaster::Instance();
     ASSERT_NE(found, nullptr);
     EXPECT_EQ(found->Object().Name(), "one");
-    EXPECT_TRUE(log.Contains("[Singleton] Something went really wrong  - there should never be more than 1 "
-                             "singleton! Reopening the scene might fix it."));
+    EXPECT_TRUE(Logged(log, Log::Level::Error,
+                       "[Singleton] Something went really wrong  - there should never be more than 1 "
+                       "singleton! Reopening the scene might fix it."));
 }
 
 }  // namespace

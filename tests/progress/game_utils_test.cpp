@@ -10,6 +10,7 @@
 #include "platform/random.h"
 #include "platform/settings.h"
 #include "progress/stage_manager.h"
+#include "support/log_lines.h"
 
 namespace {
 
@@ -93,19 +94,22 @@ TEST_F(GameUtilsTest, MarathonDrawsStayInTheStageAndNeverGiveItsLastLevel) {
     }
 }
 
-TEST_F(GameUtilsTest, MarathonDrawFollowsTheStoredLastLevel) {
+TEST_F(GameUtilsTest, AStoredStageOfAnotherLengthIsRepairedSoTheDrawKeepsTheWholeStage) {
     store->SetString(StageManager::PREF_STAGE2, "{\"id\":2,\"maxLevelIndex\":19,\"levels\":{}}");
     model.InitStage();
     model.CurrentMarathonStage = 2;
+    Random::Seed(20240611);
     std::set<int> drawn;
-    for (int i = 0; i < 200; ++i) drawn.insert(GameUtils::FindRandomLevelToLoad());
-    EXPECT_EQ(drawn, (std::set<int>{17, 18}));
+    for (int i = 0; i < 1500; ++i) drawn.insert(GameUtils::FindRandomLevelToLoad());
+    EXPECT_EQ(*drawn.begin(), 17);
+    EXPECT_EQ(*drawn.rbegin(), 31);
 }
 
 TEST_F(GameUtilsTest, MarathonDrawWithoutAStageModelFliesLevelOne) {
     hub.stageManager = nullptr;
     EXPECT_EQ(GameUtils::FindRandomLevelToLoad(), 1);
-    EXPECT_TRUE(log.Contains("FindRandomLevelToLoad: the hub has no stage model; flying level 1"));
+    EXPECT_TRUE(
+        Logged(log, Log::Level::Error, "FindRandomLevelToLoad: the hub has no stage model; flying level 1"));
 }
 
 }  // namespace

@@ -1,10 +1,13 @@
 #include "progress/stage_manager.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <stdlib.h>
 
 #include <climits>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -16,6 +19,7 @@
 #include "platform/settings.h"
 #include "progress/game_utils.h"
 #include "services/gpg_services.h"
+#include "support/log_lines.h"
 #include "support/temp_folder.h"
 
 namespace fs = std::filesystem;
@@ -27,6 +31,34 @@ using Level = StageManager::Level;
 using Stage = StageManager::Stage;
 
 const char* const kKeys[] = {StageManager::PREF_STAGE1, StageManager::PREF_STAGE2, StageManager::PREF_STAGE3};
+
+/// The record of the stage as a first run stores it: every level locked but level 1.
+Stage FreshStage(int stageIndex) {
+    Stage stage;
+    stage.id = stageIndex;
+    stage.numberOfLevels = 16;
+    stage.maxLevelIndex = 16 * stageIndex;
+    stage.PREF_STAGE = kKeys[stageIndex - 1];
+    for (int n = stage.maxLevelIndex - 15; n <= stage.maxLevelIndex; ++n)
+        stage.levels[n] = Level{n, 0, 0, n != 1, Difficulty::EASY};
+    return stage;
+}
+
+/// Stage 1 with levels 1 to `won` won (3, 2, 1 stars in turn, n attempts, NORMAL) and the
+/// level after them open, as a player would have left it.
+Stage Played(int won) {
+    Stage stage = FreshStage(1);
+    for (int n = 1; n <= won; ++n) stage.levels[n] = Level{n, 3 - (n - 1) % 3, n, false, Difficulty::NORMAL};
+    if (won < 16) stage.levels[won + 1].isLocked = false;
+    return stage;
+}
+
+/// The stored text of a record, changed as a document first.
+std::string Edited(const Stage& stage, const std::function<void(OrderedJson&)>& edit) {
+    OrderedJson document = OrderedJson::parse(StageToJson(stage));
+    edit(document);
+    return document.dump();
+}
 
 /// A hub object carrying GameMaster and StageManager in a real engine, on a store in memory.
 class StageManagerTest : public ::testing::Test {
@@ -139,30 +171,38 @@ TEST_F(StageManagerTest, StoredTextIsCompactInFieldOrderWithLevelsInNumericOrder
     EXPECT_EQ(StageFromJson(StageToJson(stage)), stage);
 }
 
-TEST_F(StageManagerTest, MembersAreReadByNameAndTheStoredValuesStand) {
-    // Stage 1 stored out of order and ending at 20: stage 2, built fresh, follows on from 21.
-    store->SetString(
-        StageManager::PREF_STAGE1,
-        "{\"levels\":{\"1\":{\"isLocked\":false,\"difficulty\":1,\"attempts\":4,\"starsCollected\":2,"
-        "\"id\":1}},\"PREF_STAGE\":\"elsewhere\",\"starsCollected\":5,\"maxLevelIndex\":20,"
-        "\"numberOfLevels\":1,\"id\":1}");
+TEST_F(StageManagerTest, AValidRecordIsUsedExactlyAsStoredWhateverTheMemberOrder) {
+    // Members in reverse order, the levels too; the two members outside the rules stand as stored.
+    Stage stage1 = Played(5);
+    stage1.starsCollected = 5;
+    stage1.PREF_STAGE = "elsewhere";
+    stage1.levels[9].isLocked = false;  // opened by a cloud copy
+    OrderedJson forward = OrderedJson::parse(StageToJson(stage1)), backward = OrderedJson::object();
+    for (auto it = forward.rbegin(); it != forward.rend(); ++it) {
+        if (it.key() != "levels") {
+            backward[it.key()] = it.value();
+            continue;
+        }
+        OrderedJson levels = OrderedJson::object();
+        for (auto level = it.value().rbegin(); level != it.value().rend(); ++level) {
+            OrderedJson members = OrderedJson::object();
+            for (auto m = level.value().rbegin(); m != level.value().rend(); ++m)
+                members[m.key()] = m.value();
+            levels[level.key()] = members;
+        }
+        backward["levels"] = levels;
+    }
+    const std::string text = backward.dump();
+    store->SetString(StageManager::PREF_STAGE1, text);
     model.InitStage();
-    const Stage& stage1 = *model.GetStage(1);
-    EXPECT_EQ(stage1.maxLevelIndex, 20);
-    EXPECT_EQ(stage1.numberOfLevels, 1);
-    EXPECT_EQ(stage1.starsCollected, 5);
-    EXPECT_EQ(stage1.PREF_STAGE, "elsewhere");
-    EXPECT_EQ(stage1.levels.at(1), (Level{1, 2, 4, false, Difficulty::NORMAL}));
-    EXPECT_EQ(model.GetMaxLevelIndex(1), 20);
-    const Stage& stage2 = *model.GetStage(2);
-    ASSERT_EQ(stage2.levels.size(), 16u);
-    EXPECT_EQ(stage2.levels.begin()->first, 21);
-    EXPECT_EQ(stage2.levels.rbegin()->first, 36);
+    EXPECT_EQ(*model.GetStage(1), stage1);
+    EXPECT_EQ(store->GetString(StageManager::PREF_STAGE1, ""), text) << "a valid record is not written back";
+    EXPECT_FALSE(store->HasKey("tq2_stage1.corrupt"));
+    EXPECT_TRUE(log.Entries().empty());
     // Saving writes under the fixed key, whatever the record names.
     model.SaveProgressToPrefs();
     EXPECT_FALSE(store->HasKey("elsewhere"));
-    EXPECT_NE(store->GetString(StageManager::PREF_STAGE1, "").find("\"PREF_STAGE\":\"elsewhere\""),
-              std::string::npos);
+    EXPECT_EQ(StageFromJson(store->GetString(StageManager::PREF_STAGE1, "")), stage1);
 }
 
 TEST_F(StageManagerTest, UpdateLevelDataKeepsTheBestStarsAndAlwaysOpensAndStamps) {
@@ -265,23 +305,33 @@ TEST_F(StageManagerTest, ProgressScoreGoesToTheLeaderboardOfTheCurrentDifficulty
 
 TEST_F(StageManagerTest, ProgressScoreCanGoNegativeAndStaysWithin32Bits) {
     struct Case {
-        const char* levels;
+        const char* name;
+        std::function<void(Stage&)> edit;
         int score;
     } cases[] = {
-        {"\"3\":{\"id\":3,\"attempts\":101,\"difficulty\":0}", -3},
-        {"\"16\":{\"id\":16,\"attempts\":0,\"difficulty\":1}", 0},
-        {"\"1\":{\"id\":2147483647,\"attempts\":1,\"difficulty\":1}", INT_MAX},
-        {"\"1\":{\"id\":2147483647,\"attempts\":2147483647,\"difficulty\":0}", INT_MIN},
-        {"\"1\":{\"id\":-2147483648,\"attempts\":2147483647,\"difficulty\":0},"
-         "\"2\":{\"id\":-2147483648,\"attempts\":2147483647,\"difficulty\":0},"
-         "\"3\":{\"id\":-2147483648,\"attempts\":2147483647,\"difficulty\":0}",
-         INT_MAX},
+        {"more attempts than the base",
+         [](Stage& s) {
+             s.levels[3] = Level{3, 0, 101, false, Difficulty::EASY};
+         },
+         -3},
+        {"a level never won",
+         [](Stage& s) {
+             s.levels[16] = Level{16, 0, 0, false, Difficulty::NORMAL};
+         },
+         0},
+        {"every level at the largest count",
+         [](Stage& s) {
+             for (auto& [n, level] : s.levels) level = Level{n, 0, INT_MAX, false, Difficulty::EASY};
+         },
+         INT_MIN},
     };
     for (const Case& c : cases) {
-        store->SetString(StageManager::PREF_STAGE1,
-                         std::string("{\"id\":1,\"maxLevelIndex\":16,\"levels\":{") + c.levels + "}}");
+        Stage stage1 = FreshStage(1);
+        c.edit(stage1);
+        store->SetString(StageManager::PREF_STAGE1, StageToJson(stage1));
         model.InitStage();
-        EXPECT_EQ(model.ProgressScore(), c.score) << c.levels;
+        ASSERT_EQ(*model.GetStage(1), stage1) << c.name;
+        EXPECT_EQ(model.ProgressScore(), c.score) << c.name;
     }
 }
 
@@ -381,119 +431,244 @@ TEST_F(StageManagerTest, StoredRecordsReadBackUnchangedAfterARestart) {
     UseSettings(store.get());
 }
 
-TEST_F(StageManagerTest, CorruptStoredTextIsKeptAsideLoggedAndRebuilt) {
-    const char* texts[] = {
-        "not json",
-        "",
-        "[1,2,3]",
-        "{\"id\":\"2\"}",
-        "{\"id\":2.5}",
-        "{\"maxLevelIndex\":4294967296}",
-        "{\"PREF_STAGE\":7}",
-        "{\"levels\":[]}",
-        "{\"levels\":{\"x\":{}}}",
-        "{\"levels\":{\" 17\":{}}}",
-        "{\"levels\":{\"17\":[]}}",
-        "{\"levels\":{\"17\":{\"isLocked\":0}}}",
-        "{\"levels\":{\"17\":{\"difficulty\":\"NORMAL\"}}}",
-        "{\"id\":2,\"levels\":{}",
-    };
-    for (const char* text : texts) {
-        store = MakeMemorySettings();
-        UseSettings(store.get());
-        log.Clear();
-        store->SetString(StageManager::PREF_STAGE2, text);
-        model.InitStage();
-        EXPECT_EQ(store->GetString("tq2_stage2_extnd.corrupt", "?"), text);
-        ASSERT_EQ(log.Entries().size(), 1u) << text;
-        EXPECT_EQ(log.Entries()[0].level, Log::Level::Error);
-        EXPECT_EQ(
-            log.Entries()[0].text,
-            "The stage record under tq2_stage2_extnd does not parse; kept under tq2_stage2_extnd.corrupt and "
-            "rebuilt");
-        const Stage& stage2 = *model.GetStage(2);
-        EXPECT_EQ(stage2.levels.size(), 16u) << text;
-        EXPECT_EQ(stage2.levels.begin()->first, 17);
-        EXPECT_EQ(model.GetLevelsUnlocked(2), 0);
-        EXPECT_EQ(StageFromJson(store->GetString(StageManager::PREF_STAGE2, "")), stage2);
-    }
+/// A stored record that breaks the rules of its stage, and what its repair keeps.
+struct RepairCase {
+    const char* name;
+    int stage;
+    std::function<void(SettingsStore&)> store;  // puts the broken value under the stage's key
+    std::string fault;                          // as the error line gives it
+    std::vector<int> open;                      // the stage's open levels after the repair
+    std::vector<int> keptLevels;                // levels that keep stars, attempts and difficulty
+    Stage source = Stage{};                     // the record the broken value was made from
+};
+
+void PutText(SettingsStore& store, int stage, const std::string& text) {
+    store.SetString(kKeys[stage - 1], text);
 }
 
-TEST_F(StageManagerTest, AnIntegerUnderAStageKeyIsKeptAsideToo) {
-    store->SetInt(StageManager::PREF_STAGE3, 42);
+RepairCase TextCase(const char* name, int stage, std::string text, std::string fault, std::vector<int> open,
+                    std::vector<int> kept = {}, Stage source = Played(4)) {
+    return {name,
+            stage,
+            [=](SettingsStore& s) { PutText(s, stage, text); },
+            std::move(fault),
+            std::move(open),
+            std::move(kept),
+            std::move(source)};
+}
+
+/// Every level of the range but the one given.
+std::vector<int> AllBut(int level, int first = 1, int last = 16) {
+    std::vector<int> numbers;
+    for (int n = first; n <= last; ++n)
+        if (n != level) numbers.push_back(n);
+    return numbers;
+}
+
+std::vector<int> Range(int first, int last) {
+    std::vector<int> numbers;
+    for (int n = first; n <= last; ++n) numbers.push_back(n);
+    return numbers;
+}
+
+/// Level 2 of a played record changed as a document.
+std::string WithLevel2(const std::function<void(OrderedJson&)>& edit) {
+    return Edited(Played(4), [&](OrderedJson& d) { edit(d["levels"]["2"]); });
+}
+
+class StageRepairTest : public StageManagerTest, public ::testing::WithParamInterface<RepairCase> {};
+
+TEST_P(StageRepairTest, KeepsTheBrokenValueAsideAndRepairsWhatIsValid) {
+    const RepairCase& c = GetParam();
+    const std::string key = kKeys[c.stage - 1];
+    // Stage 1 finished before a broken stage 2 or 3 is read.
+    if (c.stage > 1) store->SetString(StageManager::PREF_STAGE1, StageToJson(Played(16)));
+    c.store(*store);
+    const std::vector<SettingsStore::Entry> before = store->List();
+    std::string storedText;
+    for (const auto& entry : before)
+        if (entry.key == key) storedText = entry.value;
+
     model.InitStage();
-    EXPECT_EQ(store->GetString("tq2_stage3.corrupt", ""), "42");
-    EXPECT_TRUE(log.Contains(
-        "The stage record under tq2_stage3 does not parse; kept under tq2_stage3.corrupt and rebuilt"));
-    EXPECT_EQ(model.GetStage(3)->levels.size(), 16u);
-}
 
-TEST_F(StageManagerTest, InconsistentRecordsAreUsedAsTheyStandAndNeverGainLevels) {
-    const char* texts[] = {
-        // levels missing from the range, and a stray one outside it
-        "{\"id\":1,\"numberOfLevels\":16,\"maxLevelIndex\":16,\"levels\":{\"1\":{\"id\":1},\"99\":{\"id\":99}"
-        "}}",
-        // no levels at all, and the widest range there is
-        "{\"id\":1,\"numberOfLevels\":0,\"maxLevelIndex\":2147483647,\"levels\":{}}",
-        // a range that ends before it begins, with keys that disagree with their ids
-        "{\"id\":1,\"maxLevelIndex\":-2147483648,\"levels\":{\"-5\":{\"id\":7,\"isLocked\":true},"
-        "\"2147483647\":{\"id\":0}}}",
-        // every member left out
-        "{}",
-    };
-    for (const char* text : texts) {
-        store = MakeMemorySettings();
-        UseSettings(store.get());
-        for (const char* key : kKeys) store->SetString(key, text);
-        model.InitStage();
-        std::vector<std::set<int>> keys;
-        for (int s = 1; s <= 3; ++s) {
-            std::set<int> numbers;
-            for (const auto& [number, level] : model.GetStage(s)->levels) numbers.insert(number);
-            keys.push_back(numbers);
+    const Stage& stage = *model.GetStage(c.stage);
+    StageRecordCheck again = CheckStageRecord(store->GetString(key, ""), c.stage);
+    EXPECT_EQ(again.fault, "") << "the repaired record is stored and valid";
+    EXPECT_EQ(again.stage, stage);
+    std::vector<int> open;
+    for (const auto& [n, level] : stage.levels)
+        if (!level.isLocked) open.push_back(n);
+    EXPECT_EQ(open, c.open);
+    for (const auto& [n, level] : stage.levels) {
+        // Locks are checked above: the repair may open a level that it keeps.
+        Level expected{n, 0, 0, level.isLocked, Difficulty::EASY};
+        if (std::find(c.keptLevels.begin(), c.keptLevels.end(), n) != c.keptLevels.end()) {
+            expected = c.source.levels.at(n);
+            expected.isLocked = level.isLocked;
         }
-        for (int s = 1; s <= 3; ++s) {
-            for (int level : {INT_MIN, -5, 0, 2, 16, 17, 48, 99, INT_MAX}) {
-                hub.CurrentLevel = level;
-                hub.CurrentStage = s;
-                model.UpdateLevelData(3, s);
-                model.UnlockNextLevel();
-                model.UnlockLevelWithID(level, s);
-                model.IsUnlocked(level, s);
-            }
-            model.RestoreUnlockedLevelsFromCloud(INT_MAX, s);
-            model.GetLevelsUnlocked(s);
-            model.ProgressScore();
-        }
-        model.SetLevelDifficultyFix();
-        for (int s = 1; s <= 3; ++s) {
-            std::set<int> numbers;
-            for (const auto& [number, level] : model.GetStage(s)->levels) numbers.insert(number);
-            EXPECT_EQ(numbers, keys[s - 1]) << text << " stage " << s;
-            EXPECT_EQ(StageFromJson(store->GetString(kKeys[s - 1], "")), *model.GetStage(s));
-        }
-        EXPECT_FALSE(
-            log.Contains("The stage record under tq2_stage1 does not parse; kept under "
-                         "tq2_stage1.corrupt and rebuilt"));
+        EXPECT_EQ(level, expected) << "level " << n;
     }
+    EXPECT_EQ(store->GetString(key + ".corrupt", "(none)"), storedText);
+    ASSERT_EQ(log.Entries().size(), 1u);
+    EXPECT_EQ(log.Entries()[0].level, Log::Level::Error);
+    EXPECT_EQ(log.Entries()[0].text, "The stage record under " + key + " is not valid (" + c.fault +
+                                         "); kept under " + key + ".corrupt and repaired");
 }
 
-TEST_F(StageManagerTest, ALevelTheRecordLacksCountsNothingAndChangesNothing) {
-    store->SetString(StageManager::PREF_STAGE1,
-                     "{\"id\":1,\"numberOfLevels\":16,\"maxLevelIndex\":16,\"levels\":{\"1\":{\"id\":1,"
-                     "\"isLocked\":false},\"3\":{\"id\":3,\"isLocked\":true}}}");
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StageRepairTest,
+    ::testing::Values(
+        TextCase("Empty", 1, "{}", "id is missing", {1}),
+        TextCase("NotJson", 1, "not json", "it does not parse", {1}),
+        TextCase("EmptyText", 2, "", "it does not parse", {17}),
+        TextCase("NotARecord", 1, "[1,2,3]", "it does not parse", {1}),
+        TextCase("NoLevels", 1, Edited(Played(3), [](OrderedJson& d) { d.erase("levels"); }),
+                 "it has no levels", {1}),
+        TextCase("LevelsNotARecord", 1,
+                 Edited(Played(3), [](OrderedJson& d) { d["levels"] = OrderedJson::array(); }),
+                 "it has no levels", {1}),
+        TextCase("OnlyALockedLevelOne", 1,
+                 R"({"id":1,"numberOfLevels":16,"maxLevelIndex":16,"levels":{"1":{"id":1,"starsCollected":0,)"
+                 R"("attempts":0,"isLocked":true,"difficulty":0}}})",
+                 "level 2 is missing", {1}),
+        TextCase("AllLocked", 1,
+                 Edited(FreshStage(1), [](OrderedJson& d) { d["levels"]["1"]["isLocked"] = true; }),
+                 "level 1 is locked", {1}, Range(2, 16), FreshStage(1)),
+        TextCase("AllLockedAfterWins", 1,
+                 Edited(Played(5),
+                        [](OrderedJson& d) {
+                            for (auto& level : d["levels"]) level["isLocked"] = true;
+                        }),
+                 "level 1 is locked", {1, 2, 3, 4, 5, 6}, Range(1, 16), Played(5)),
+        TextCase("NegativeMaxLevelIndex", 1,
+                 Edited(Played(4), [](OrderedJson& d) { d["maxLevelIndex"] = -1; }),
+                 "maxLevelIndex is -1, not 16", {1, 2, 3, 4, 5}, Range(1, 16)),
+        TextCase("HugeMaxLevelIndex", 1,
+                 Edited(Played(4), [](OrderedJson& d) { d["maxLevelIndex"] = 2147483647; }),
+                 "maxLevelIndex is 2147483647, not 16", {1, 2, 3, 4, 5}, Range(1, 16)),
+        TextCase("MaxLevelIndexPast32Bits", 1,
+                 Edited(Played(4), [](OrderedJson& d) { d["maxLevelIndex"] = 4294967296; }),
+                 "maxLevelIndex is not a whole number", {1, 2, 3, 4, 5}, Range(1, 16)),
+        TextCase("WrongNumberOfLevels", 1, Edited(Played(4), [](OrderedJson& d) { d["numberOfLevels"] = 1; }),
+                 "numberOfLevels is 1, not 16", {1, 2, 3, 4, 5}, Range(1, 16)),
+        TextCase("WrongId", 1, Edited(Played(4), [](OrderedJson& d) { d["id"] = "1"; }),
+                 "id is not a whole number", {1, 2, 3, 4, 5}, Range(1, 16)),
+        TextCase("PrefStageNotAText", 1, Edited(Played(4), [](OrderedJson& d) { d["PREF_STAGE"] = 7; }),
+                 "PREF_STAGE is not a text", {1, 2, 3, 4, 5}, Range(1, 16)),
+        // A broken level is filled fresh; it opens, as a level before the highest cleared.
+        TextCase("LockOfTheWrongType", 1, WithLevel2([](OrderedJson& l) { l["isLocked"] = 0; }),
+                 "level 2 has a member of the wrong type", {1, 2, 3, 4, 5}, AllBut(2)),
+        TextCase("StarsAsText", 1, WithLevel2([](OrderedJson& l) { l["starsCollected"] = "2"; }),
+                 "level 2 has a member of the wrong type", {1, 2, 3, 4, 5}, AllBut(2)),
+        TextCase("TooManyStars", 1, WithLevel2([](OrderedJson& l) { l["starsCollected"] = 4; }),
+                 "level 2 has 4 stars, not 0 to 3", {1, 2, 3, 4, 5}, AllBut(2)),
+        TextCase("NegativeAttempts", 1, WithLevel2([](OrderedJson& l) { l["attempts"] = -1; }),
+                 "level 2 has -1 attempts", {1, 2, 3, 4, 5}, AllBut(2)),
+        TextCase("UnknownDifficulty", 1, WithLevel2([](OrderedJson& l) { l["difficulty"] = 2; }),
+                 "level 2 has the difficulty 2", {1, 2, 3, 4, 5}, AllBut(2)),
+        TextCase("IdOfAnotherLevel", 1, WithLevel2([](OrderedJson& l) { l["id"] = 7; }),
+                 "level 2 has the id 7", {1, 2, 3, 4, 5}, AllBut(2)),
+        TextCase("AMemberLeftOut", 1, WithLevel2([](OrderedJson& l) { l.erase("difficulty"); }),
+                 "level 2 has no difficulty", {1, 2, 3, 4, 5}, AllBut(2)),
+        TextCase("LastWonLevelBroken", 1,
+                 Edited(Played(4), [](OrderedJson& d) { d["levels"]["4"] = OrderedJson::array(); }),
+                 "level 4 is not a record", {1, 2, 3, 4, 5}, AllBut(4)),
+        TextCase("ExtraLevels", 1,
+                 Edited(Played(4),
+                        [](OrderedJson& d) {
+                            d["levels"]["17"] = d["levels"]["16"];
+                            d["levels"]["17"]["id"] = 17;
+                        }),
+                 "it holds a level other than 1 to 16", {1, 2, 3, 4, 5}, Range(1, 16)),
+        TextCase("ALevelKeyOfAnotherForm", 1,
+                 Edited(Played(4),
+                        [](OrderedJson& d) {
+                            d["levels"]["03"] = d["levels"]["3"];
+                            d["levels"].erase("3");
+                        }),
+                 "it holds a level other than 1 to 16", {1, 2, 3, 4, 5}, AllBut(3)),
+        RepairCase{"AnInteger",
+                   3,
+                   [](SettingsStore& s) { s.SetInt(StageManager::PREF_STAGE3, 42); },
+                   "it is an integer",
+                   {},
+                   {},
+                   FreshStage(3)},
+        // Stage 1 was finished: the first level of stage 2 opens with the repair.
+        TextCase("StageTwoOfTheWrongId", 2, Edited(FreshStage(2), [](OrderedJson& d) { d["id"] = 1; }),
+                 "id is 1, not 2", {17}, Range(17, 32), FreshStage(2)),
+        TextCase("StageThreeLevelsOfStageTwo", 3, StageToJson(FreshStage(2)), "id is 2, not 3", {})),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(StageManagerTest, ARecordStoredAsBytesLeavesAPlayableStage) {
+    // Another program wrote the record as a BLOB, which the store cannot read as a text.
+    TempFolder folder;
+    OpenSettings(folder.Path());  // creates the file and its table
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open((folder.Path() / "settings.db").c_str(), &db), SQLITE_OK);
+        const std::string bytes = StageToJson(Played(3));
+        sqlite3_stmt* insert = nullptr;
+        sqlite3_prepare_v2(db, "INSERT INTO prefs(key, kind, value) VALUES('tq2_stage1', 'text', ?1)", -1,
+                           &insert, nullptr);
+        sqlite3_bind_blob(insert, 1, bytes.data(), static_cast<int>(bytes.size()), SQLITE_TRANSIENT);
+        EXPECT_EQ(sqlite3_step(insert), SQLITE_DONE);
+        sqlite3_finalize(insert);
+        sqlite3_close(db);
+    }
+    auto disk = OpenSettings(folder.Path());
+    UseSettings(disk.get());
     model.InitStage();
-    const Stage before = *model.GetStage(1);
-    Win(2, 1, 3, 1, Difficulty::NORMAL);
-    hub.CurrentLevel = 1;
-    model.UnlockNextLevel();  // level 2 is not in the record
-    model.UnlockLevelWithID(5, 1);
-    model.RestoreUnlockedLevelsFromCloud(2, 1);  // opens 1 and would open 2
-    EXPECT_EQ(*model.GetStage(1), before);
-    EXPECT_EQ(model.GetLevelsUnlocked(1), 1);
-    EXPECT_TRUE(model.IsUnlocked(2, 1));
-    model.RestoreUnlockedLevelsFromCloud(3, 1);
-    EXPECT_EQ(model.GetLevelsUnlocked(1), 2);
+    EXPECT_EQ(CheckStageRecord(disk->GetString(StageManager::PREF_STAGE1, ""), 1).fault, "");
+    EXPECT_FALSE(model.IsUnlocked(1, 1));
+    int errors = 0;
+    for (const Log::Entry& entry : log.Entries()) errors += entry.level == Log::Level::Error;
+    EXPECT_GE(errors, 1) << "the value that could not be read is reported";
+    UseSettings(store.get());
+}
+
+TEST_F(StageManagerTest, EveryBrokenValueGetsACopyOfItsOwn) {
+    const char* texts[] = {"first", "{\"id\":1}", "third"};
+    store->SetString("tq2_stage1.corrupt.3", "kept earlier by hand");
+    const char* expectedKeys[] = {"tq2_stage1.corrupt", "tq2_stage1.corrupt.2", "tq2_stage1.corrupt.4"};
+    for (int i = 0; i < 3; ++i) {
+        store->SetString(StageManager::PREF_STAGE1, texts[i]);
+        model.InitStage();
+        EXPECT_TRUE(Logged(log, Log::Level::Error,
+                           "The stage record under tq2_stage1 is not valid (" +
+                               std::string(i == 1 ? "numberOfLevels is missing" : "it does not parse") +
+                               "); kept under " + expectedKeys[i] + " and repaired"))
+            << texts[i];
+    }
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(store->GetString(expectedKeys[i], ""), texts[i]);
+    EXPECT_EQ(store->GetString("tq2_stage1.corrupt.3", ""), "kept earlier by hand");
+    model.InitStage();  // the repaired record is valid: nothing more is kept
+    EXPECT_FALSE(store->HasKey("tq2_stage1.corrupt.5"));
+}
+
+TEST_F(StageManagerTest, ARepairedRecordPlaysOnAndSurvivesARestart) {
+    TempFolder folder;
+    {
+        auto disk = OpenSettings(folder.Path());
+        UseSettings(disk.get());
+        disk->SetString(StageManager::PREF_STAGE1,
+                        Edited(Played(6), [](OrderedJson& d) { d["maxLevelIndex"] = -5; }));
+        model.InitStage();
+        Win(7, 1, 2, 4, Difficulty::EASY);
+        model.UnlockNextLevel();
+        UseSettings(store.get());
+    }
+    auto disk = OpenSettings(folder.Path());
+    UseSettings(disk.get());
+    log.Clear();
+    StageManager& restarted = engine.CreateObject("restarted").Add<StageManager>();
+    restarted.InitStage();
+    EXPECT_TRUE(log.Entries().empty()) << "a repaired record is valid from then on";
+    Stage expected = Played(6);
+    expected.levels[7] = Level{7, 2, 4, false, Difficulty::EASY};
+    expected.levels[8].isLocked = false;
+    EXPECT_EQ(*restarted.GetStage(1), expected);
+    UseSettings(store.get());
 }
 
 }  // namespace

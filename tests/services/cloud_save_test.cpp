@@ -1,23 +1,34 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <ctime>
 #include <filesystem>
+#include <fstream>
+#include <iomanip>
+#include <locale>
 #include <optional>
+#include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "content/scenes.h"
 #include "core/game_master.h"
+#include "flight/pilot.h"
 #include "platform/games_client.h"
 #include "platform/json.h"
 #include "platform/local_games.h"
 #include "platform/settings.h"
+#include "platform/widgets.h"
 #include "progress/stage_manager.h"
 #include "services/cloud_data.h"
 #include "services/gpg_services.h"
 #include "support/game_fixture.h"
+#include "support/log_lines.h"
+#include "support/run_binary.h"
 #include "support/temp_folder.h"
 
 namespace fs = std::filesystem;
@@ -43,6 +54,19 @@ std::string OpenLevels(const StageManager& stages, int stage) {
 
 /// The first count levels of a 16-level stage open.
 std::string FirstOpen(int count) { return std::string(count, '1') + std::string(16 - count, '0'); }
+
+/// A moment as the user's locale writes it with the given strftime form.
+std::string Written(std::time_t moment, const char* form) {
+    std::tm local{};
+    localtime_r(&moment, &local);
+    std::ostringstream out;
+    try {
+        out.imbue(std::locale(""));
+    } catch (const std::runtime_error&) {
+    }
+    out << std::put_time(&local, form);
+    return out.str();
+}
 
 /// A real launch with the scripted games service: the launch signs in and loads the cloud copy.
 class CloudSaveTest : public GameFixture {
@@ -81,11 +105,7 @@ protected:
         return commits.empty() ? std::string("(none)") : commits.back().args[4];
     }
     bool ButtonShown() { return gui().gpgLoginButton->ActiveSelf(); }
-    bool Logged(Log::Level level, const std::string& text) const {
-        for (const Log::Entry& entry : log.Entries())
-            if (entry.level == level && entry.text == text) return true;
-        return false;
-    }
+    bool Logged(Log::Level level, const std::string& text) const { return ::Logged(log, level, text); }
     int ErrorsStartingWith(const std::string& prefix) const {
         int count = 0;
         for (const Log::Entry& entry : log.Entries())
@@ -110,8 +130,10 @@ TEST(CloudDataTest, ReadsMembersByNameKeepingMissingOnesAtZero) {
 }
 
 TEST_F(CloudSaveTest, FirstSignInWithoutSavedGameWritesTheLocalCounts) {
+    const std::time_t before = std::time(nullptr);
     Launch();
     SettleSignIn();
+    const std::time_t after = std::time(nullptr);
     EXPECT_EQ(games.Ops(), (std::vector<std::string>{"initialize", "debug logging", "activate", "sign in", "open",
                                                       "read", "commit"}));
     const GamesCall& open = games.Calls()[4];
@@ -120,7 +142,10 @@ TEST_F(CloudSaveTest, FirstSignInWithoutSavedGameWritesTheLocalCounts) {
     const ScriptedSavedGame* stored = games.SavedGame(kCloudName);
     ASSERT_NE(stored, nullptr);
     EXPECT_EQ(std::string(stored->data.begin(), stored->data.end()), Record(1, 0, 0));
-    EXPECT_EQ(stored->description.rfind("Saved Game at ", 0), 0u) << stored->description;
+    std::vector<std::string> forms;  // the description names the moment of the save
+    for (std::time_t moment = before; moment <= after; ++moment)  // the short date, a space, the long time
+        forms.push_back("Saved Game at " + Written(moment, "%x") + " " + Written(moment, "%X"));
+    EXPECT_NE(std::find(forms.begin(), forms.end(), stored->description), forms.end()) << stored->description;
     EXPECT_TRUE(Logged(Log::Level::Info, "SaveGameLoaded, success=Success"));
     EXPECT_TRUE(Logged(Log::Level::Info, "Game " + stored->description + " written"));
 }
@@ -244,7 +269,9 @@ TEST_P(CloudFailureTest, OnlyTheAuthenticationErrorOnOpenShowsTheButton) {
     EXPECT_EQ(ButtonShown(), c.showsButton);
     if (std::string(c.op) == "open") {
         EXPECT_EQ(games.Count("read"), reads);
-        EXPECT_EQ(games.Count("commit"), 0);
+    }
+    if (std::string(c.op) != "commit") {
+        EXPECT_EQ(games.Count("commit"), 0) << "nothing is written unread";
     }
 }
 
@@ -290,11 +317,72 @@ TEST_F(CloudSaveTest, ACoverTextureGoesAsPng) {
     EXPECT_EQ(std::string(stored->coverPng->begin(), stored->coverPng->begin() + 4), "\x89PNG");
 }
 
+/// A save when another device has written the cloud copy since this one last read it.
+struct SaveCase {
+    const char* name;
+    std::string cloud;  // what the other device left in the cloud
+    int local[3];       // this device's open levels when it saves
+    int written[3];     // the record the save writes, which this device also has open after it
+};
+
+class CloudSaveMergeTest : public CloudSaveTest, public ::testing::WithParamInterface<SaveCase> {};
+
+TEST_P(CloudSaveMergeTest, ASaveReadsTheCloudFirstAndWritesWhatBothHaveOpen) {
+    const SaveCase& c = GetParam();
+    Launch();
+    SettleSignIn();  // the first sign-in leaves this device's counts in the cloud
+    SetCloud(Bytes(c.cloud));
+    SetLocal(c.local[0], c.local[1], c.local[2]);
+    const char* keys[] = {StageManager::PREF_STAGE1, StageManager::PREF_STAGE2, StageManager::PREF_STAGE3};
+    std::string storedBefore[3];
+    for (int s = 0; s < 3; ++s) storedBefore[s] = settings->GetString(keys[s], "(absent)");
+    const std::size_t callsBefore = games.Calls().size();
+
+    Services().SaveToCloud();
+    Settle();
+
+    const std::vector<std::string> ops = games.Ops();
+    EXPECT_EQ(std::vector<std::string>(ops.begin() + static_cast<std::ptrdiff_t>(callsBefore), ops.end()),
+              (std::vector<std::string>{"open", "read", "commit"}));
+    EXPECT_EQ(LastCommittedData(), Record(c.written[0], c.written[1], c.written[2]));
+    for (int s = 0; s < 3; ++s) {
+        EXPECT_EQ(OpenLevels(Stages(), s + 1), FirstOpen(c.written[s])) << "stage " << s + 1;
+        EXPECT_EQ(settings->GetString(keys[s], "(absent)"), storedBefore[s]) << "the merge writes no record";
+    }
+    EXPECT_EQ(Services().cloudData, (GPGServices::CLOUDDATA{c.written[0], c.written[1], c.written[2], 0}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CloudSaveMergeTest,
+    ::testing::Values(
+        SaveCase{"ThisDeviceIsBehind", Record(10, 3, 0), {2, 0, 0}, {10, 3, 0}},
+        SaveCase{"ThisDeviceIsAhead", Record(4, 0, 0), {16, 5, 1}, {16, 5, 1}},
+        SaveCase{"EachAheadInAnotherStage", Record(16, 2, 9), {16, 7, 0}, {16, 7, 9}},
+        SaveCase{"CountPastAStageOpensTheStage", Record(40, 0, 0), {3, 0, 0}, {16, 0, 0}},
+        SaveCase{"CoinsAreNotCarriedOver", R"({"levelsUnlocked":6,"CoinsTotal":500})", {2, 0, 0}, {6, 0, 0}},
+        SaveCase{"AnUnreadableCopyIsReplacedByTheLocalCounts", "levelsUnlocked=10", {5, 2, 0}, {5, 2, 0}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CloudSaveTest, ACopyWrittenBetweenTheSavesOpenAndItsReadIsMerged) {
+    Launch();
+    SettleSignIn();
+    SetLocal(2, 0, 0);
+    games.HoldCompletions(true);
+    Services().SaveToCloud();
+    games.RunHeld();  // the open completes; the read is on its way
+    ASSERT_EQ(games.Count("read"), 2);
+    SetCloud(Bytes(Record(7, 1, 0)));  // the other device's commit lands first
+    for (int round = 0; round < 5 && games.PendingCount() > 0; ++round) games.RunHeld();
+    games.HoldCompletions(false);
+    EXPECT_EQ(LastCommittedData(), Record(7, 1, 0));
+    EXPECT_EQ(OpenLevels(Stages(), 1), FirstOpen(7));
+    EXPECT_EQ(OpenLevels(Stages(), 2), FirstOpen(1));
+}
+
 /// A won level while another request is pending: each open keeps the mode of its own request.
 struct RaceCase {
     const char* name;
     bool saveFirst;
-    int stage1Open;  // the read serves what the cloud holds when it is answered
 };
 
 class CloudRaceTest : public CloudSaveTest, public ::testing::WithParamInterface<RaceCase> {};
@@ -318,19 +406,15 @@ TEST_P(CloudRaceTest, EachOpenKeepsTheModeOfItsRequest) {
     for (int round = 0; round < 5 && games.PendingCount() > 0; ++round) games.RunHeld();
     games.HoldCompletions(false);
 
-    EXPECT_EQ(games.Count("read") - reads, 1) << "the load read the cloud copy";
-    EXPECT_EQ(games.Count("commit") - commits, 1) << "the save wrote";
-    EXPECT_EQ(LastCommittedData(), Record(4, 3, 0)) << "the counts of the moment the save's open completed";
-    EXPECT_EQ(OpenLevels(Stages(), 1), FirstOpen(c.stage1Open));
-
-    Services().SaveToCloud();  // the next won level carries the merged progress back
-    Settle();
-    EXPECT_EQ(LastCommittedData(), Record(c.stage1Open, 3, 0));
+    EXPECT_EQ(games.Count("read") - reads, 2) << "both read the cloud copy";
+    EXPECT_EQ(games.Count("commit") - commits, 1) << "only the save wrote";
+    EXPECT_EQ(LastCommittedData(), Record(10, 3, 0)) << "the save wrote the merged counts";
+    EXPECT_EQ(OpenLevels(Stages(), 1), FirstOpen(10));
 }
 
 INSTANTIATE_TEST_SUITE_P(Orders, CloudRaceTest,
-                         ::testing::Values(RaceCase{"LoadPendingWhenASaveIsRequested", false, 10},
-                                           RaceCase{"SavePendingWhenALoadIsRequested", true, 4}),
+                         ::testing::Values(RaceCase{"LoadPendingWhenASaveIsRequested", false},
+                                           RaceCase{"SavePendingWhenALoadIsRequested", true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 struct CorruptCase {
@@ -376,7 +460,8 @@ INSTANTIATE_TEST_SUITE_P(
                       CorruptCase{"HugeNegative", R"({"levels3Unlocked":-9223372036854775808})"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-/// One run of the game on a data folder with the embedded local games service on a games folder.
+/// One run of the game on a data folder with the embedded local games service on a games folder:
+/// one device of an account that several devices share.
 class LocalRun {
 public:
     LocalRun(const fs::path& dataDir, const fs::path& gamesDir)
@@ -396,6 +481,20 @@ public:
     void Frames(int count) {
         for (int i = 0; i < count; ++i) engine_->RunFrame();
     }
+    /// Clicks the shown button bound to the command or named so, as a player does.
+    void Click(const std::string& name) {
+        ASSERT_TRUE(engine_->Widgets().QueueClick(name)) << name << " is not shown";
+        Frames(1);
+    }
+    /// Starts the level from the shown level grid and flies it with the built-in pilot; then lets
+    /// the win's cloud save finish.
+    void WinLevel(int level) {
+        Click("Level" + std::to_string(level));
+        Frames(2);
+        ASSERT_TRUE(Pilot(*engine_, Pilot::Goal::Finish).FlyUntilLanded(60 * 240));
+        ASSERT_EQ(GameMaster::Instance()->gameState(), GameMaster::GameState::WON);
+        Frames(10);
+    }
     StageManager& Stages() { return *GameMaster::Instance()->stageManager; }
 
 private:
@@ -403,6 +502,14 @@ private:
     std::unique_ptr<LocalGames> games_;
     std::unique_ptr<Engine> engine_;
 };
+
+/// The saved game's data in the account on gamesDir, as `games dump` shows it.
+std::string CloudCopy(const fs::path& gamesDir) {
+    std::optional<Json> dump = ParseJson(DumpLocalGames(gamesDir));
+    if (!dump || !dump->contains("savedGames") || !(*dump)["savedGames"].contains(kCloudName))
+        return "(none)";
+    return (*dump)["savedGames"][kCloudName]["data"].get<std::string>();
+}
 
 TEST(SharedGamesFolderTest, ASecondDataFolderReceivesTheFirstOnesOpenLevelsAtSignIn) {
     TempFolder first, second, account;
@@ -416,9 +523,7 @@ TEST(SharedGamesFolderTest, ASecondDataFolderReceivesTheFirstOnesOpenLevelsAtSig
         GPGServices::Instance().SaveToCloud();
         run.Frames(5);
     }
-    std::optional<Json> dump = ParseJson(DumpLocalGames(account.Path()));
-    ASSERT_TRUE(dump.has_value());
-    EXPECT_EQ((*dump)["savedGames"][kCloudName]["data"], Record(7, 2, 0)) << dump->dump();
+    EXPECT_EQ(CloudCopy(account.Path()), Record(7, 2, 0));
     {
         LocalRun run(second.Path(), account.Path());
         run.Frames(1);
@@ -428,7 +533,42 @@ TEST(SharedGamesFolderTest, ASecondDataFolderReceivesTheFirstOnesOpenLevelsAtSig
         EXPECT_EQ(run.Stages().GetLevelsUnlocked(2), 2);
         EXPECT_EQ(run.Stages().GetLevelsUnlocked(3), 0);
     }
-    EXPECT_TRUE(log.Contains("SaveGameLoaded, success=Success"));
+    EXPECT_TRUE(Logged(log, Log::Level::Info, "SaveGameLoaded, success=Success"));
+}
+
+TEST(SharedGamesFolderTest, ADeviceThatFellBehindSavesWithoutTakingTheCloudBack) {
+    TempFolder b, a, later, account, scratch;
+    ASSERT_FALSE(b.Path().empty() || a.Path().empty() || later.Path().empty() || account.Path().empty());
+    Log::Capture log;
+    {
+        // Device B signs in, loads the copy and waits in the level grid.
+        LocalRun deviceB(b.Path(), account.Path());
+        deviceB.Frames(10);
+        deviceB.Click("OnPlayLevelsClick");
+        deviceB.Click("OnHelpOKClick");
+        ASSERT_EQ(deviceB.Stages().GetLevelsUnlocked(1), 1);
+
+        // Meanwhile device A, another game on the same account, wins levels 1 to 3.
+        const fs::path script = scratch.Path() / "three_wins.play";
+        std::ofstream(script) << "frames 10\nclick OnPlayLevelsClick\nclick OnHelpOKClick\nclick Level1\n"
+                                 "frames 2\nfly\nexpect game WON\nframes 10\n"
+                                 "click OnNextLevelClicked\nframes 2\nfly\nexpect game WON\nframes 10\n"
+                                 "click OnNextLevelClicked\nframes 2\nfly\nexpect game WON\nframes 10\n";
+        RunResult deviceA =
+            RunSkyrocket({"--headless", "--seed", "1", "--data-dir", a.Path().string(), "--games-dir",
+                          account.Path().string(), "--script", script.string()},
+                         scratch.Path() / "a");
+        ASSERT_EQ(deviceA.exitCode, 0) << deviceA.out << deviceA.err;
+        ASSERT_EQ(CloudCopy(account.Path()), Record(4, 0, 0));
+
+        // B, still on its old copy, wins level 1 and saves.
+        deviceB.WinLevel(1);
+        EXPECT_EQ(CloudCopy(account.Path()), Record(4, 0, 0));
+        EXPECT_EQ(deviceB.Stages().GetLevelsUnlocked(1), 4) << "B takes the merged counts";
+    }
+    LocalRun newDevice(later.Path(), account.Path());
+    newDevice.Frames(10);
+    EXPECT_EQ(newDevice.Stages().GetLevelsUnlocked(1), 4);
 }
 
 }  // namespace

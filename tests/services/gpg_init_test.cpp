@@ -8,6 +8,7 @@
 
 #include "platform/widgets.h"
 #include "support/game_fixture.h"
+#include "support/log_lines.h"
 
 namespace {
 
@@ -145,7 +146,7 @@ TEST_F(GpgInitTest, AStartUpThatCannotHideTheButtonLogsAndLeavesTheClientAlone) 
     gui().gpgLoginButton = nullptr;
     Frames(6);
     gui().gpgLoginButton = button;
-    EXPECT_TRUE(log.Contains("something went wrong during sign-in"));
+    EXPECT_TRUE(Logged(log, Log::Level::Info, "something went wrong during sign-in"));
     EXPECT_TRUE(games.Calls().empty());
     EXPECT_EQ(SignIn().RunningRoutines(), 0u);
     EXPECT_EQ(hub().gameState(), GameMaster::GameState::MAIN);

@@ -10,6 +10,7 @@
 #include "platform/log.h"
 #include "services/gpgs_ids.h"
 #include "support/game_fixture.h"
+#include "support/log_lines.h"
 
 namespace {
 
@@ -71,10 +72,10 @@ TEST_F(GpgServicesTest, ScoresAreWidenedWithTheirSignAndTheAnswerIsLogged) {
         const char* reported;
         const char* logged;
     } cases[] = {
-        {393, true, "393", "Submit Score for Leaderboard success!"},
-        {-3, true, "-3", "Submit Score for Leaderboard success!"},
-        {INT_MIN, false, "-2147483648", "Submit Score for Leaderboard Failed!"},
-        {INT_MAX, false, "2147483647", "Submit Score for Leaderboard Failed!"},
+        {393, true, "393", "[info] Submit Score for Leaderboard success!"},
+        {-3, true, "-3", "[info] Submit Score for Leaderboard success!"},
+        {INT_MIN, false, "-2147483648", "[info] Submit Score for Leaderboard Failed!"},
+        {INT_MAX, false, "2147483647", "[info] Submit Score for Leaderboard Failed!"},
     };
     games.SetSignedIn(true);
     EXPECT_TRUE(gpg.Authenticated());
@@ -86,7 +87,7 @@ TEST_F(GpgServicesTest, ScoresAreWidenedWithTheirSignAndTheAnswerIsLogged) {
         games.Pump();
         EXPECT_EQ(games.Calls().back().op, "report score");
         EXPECT_EQ(games.Calls().back().args, (Args{c.reported, GPGServices::MarathonChamp_LB}));
-        EXPECT_EQ(log.Texts(), std::vector<std::string>{c.logged});
+        EXPECT_EQ(Lines(log), std::vector<std::string>{c.logged});
     }
 }
 
@@ -100,8 +101,9 @@ TEST_F(GpgServicesTest, AchievementsAreReportedCompleteAndLoggedWhateverTheAnswe
         EXPECT_EQ(games.Calls().back().args, (Args{GPGServices::attempts10, "100"}));
     }
     EXPECT_EQ(games.Count("report progress"), 2);  // a repeat reports again
-    EXPECT_EQ(log.Texts(), (std::vector<std::string>{"Unlocked Achievement: " + GPGServices::attempts10,
-                                                     "Unlocked Achievement: " + GPGServices::attempts10}));
+    EXPECT_EQ(Lines(log),
+              (std::vector<std::string>{"[info] Unlocked Achievement: " + GPGServices::attempts10,
+                                        "[info] Unlocked Achievement: " + GPGServices::attempts10}));
 }
 
 TEST_F(GpgServicesTest, ScreensOpenOnlyWhenSignedIn) {

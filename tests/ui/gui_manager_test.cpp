@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include "build_settings.h"
 #include "core/game_constants.h"
 #include "platform/widgets.h"
 #include "support/game_fixture.h"
@@ -95,6 +98,33 @@ TEST_F(GuiManagerTest, ShowHudPanelFollowsTheMusicSettingAndTheMode) {
         EXPECT_EQ(Playing(gui().ingameLoop), c.inFlightLoop);
         EXPECT_EQ(Playing(gui().mainLoop), c.menuLoop);
         EXPECT_EQ(gui().heightDisplay->ActiveInHierarchy(), c.heightDisplay);
+    }
+}
+
+TEST_F(GuiManagerTest, TheBannerIsMadeOnceAtTheBottomAndShownOnTheMenusAndResults) {
+    Launch();
+    EXPECT_EQ(ads.Calls(), (std::vector<std::string>{std::string("create banner ") +
+                                                         BuildSettings::kBannerAdUnit + " 320x50 bottom",
+                                                     "load banner", "show banner"}));
+    struct Case {
+        const char* name;
+        std::function<void()> run;
+        int shows;
+    } cases[] = {
+        {"MAIN", [this] { hub().SetGameState(GameMaster::GameState::MAIN); }, 1},
+        {"PAUSE", [this] { hub().SetGameState(GameMaster::GameState::PAUSE); }, 1},
+        {"WON", [this] { hub().SetGameState(GameMaster::GameState::WON); }, 1},
+        {"OnPauseClicked", [this] { gui().OnPauseClicked(); }, 1},
+        {"OnMainMenuClicked", [this] { gui().OnMainMenuClicked(); }, 2},  // and MAIN's own
+        {"STARTGAME", [this] { hub().SetGameState(GameMaster::GameState::STARTGAME); }, 0},
+    };
+    for (const Case& c : cases) {
+        ads.ClearCalls();
+        c.run();
+        EXPECT_EQ(ads.Count("show banner"), c.shows) << c.name;
+        EXPECT_EQ(ads.Count("create banner " + std::string(BuildSettings::kBannerAdUnit) + " 320x50 bottom"),
+                  0);
+        engine->SetTimeScale(1);
     }
 }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "build_settings.h"
 #include "core/game_constants.h"
 #include "platform/widgets.h"
@@ -179,16 +181,39 @@ TEST_F(MenuCommandsTest, PauseAndResume) {
     EXPECT_TRUE(IsPanelShown(gui().PausePanel));
     EXPECT_TRUE(gui().ingameLoop->IsPlaying());  // nothing is stopped
     ads.ClearCalls();
+    audio().ClearCalls();
     Click("OnResumeClicked");
     EXPECT_EQ(engine->Time().timeScale, 1);
     EXPECT_TRUE(IsPanelShown(gui().HUDPanel));
     EXPECT_EQ(ads.Count("hide banner"), 1);
+    const auto& calls = audio().Calls();
+    EXPECT_NE(std::find_if(calls.begin(), calls.end(),
+                           [](const AudioCall& c) { return c.source == "ingameLoop" && c.play; }),
+              calls.end())
+        << "the in-flight loop starts again from its beginning";
 
     // Paused within the second after a crash: the retry screen at once.
     hub().SetRocketState(RocketState::PAUSE);
     Click("OnPauseClicked");
     Click("OnResumeClicked");
     EXPECT_TRUE(IsPanelShown(gui().RetryPanel));
+}
+
+TEST_F(MenuCommandsTest, RetryMarathonStartsANewMarathonOnALevelOfTheChosenStage) {
+    struct Case {
+        int stage, lowest, highest;
+    } cases[] = {{1, 1, 15}, {2, 17, 31}, {3, 33, 47}};
+    for (const Case& c : cases) {
+        hub().GAMEMODE = GameMode::LEVELS;
+        hub().CurrentLevel = 48;  // no marathon draws it
+        stages().CurrentMarathonStage = c.stage;
+        gui().HideAllAndShow(gui().MarathonPanel);
+        Click("RetryMarathonClicked");
+        EXPECT_EQ(hub().GAMEMODE, GameMode::MARATHON);
+        EXPECT_GE(hub().CurrentLevel, c.lowest) << "stage " << c.stage;
+        EXPECT_LE(hub().CurrentLevel, c.highest) << "stage " << c.stage;
+        EXPECT_EQ(hub().gameState(), GameState::RETRY);
+    }
 }
 
 TEST_F(MenuCommandsTest, MainMenuFromPauseLeavesTimeRunning) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "core/game_constants.h"
 #include "platform/widgets.h"
 #include "progress/game_utils.h"
@@ -38,12 +40,30 @@ TEST_F(ScreenFlowTest, StarsFollowTheAttemptCounter) {
         EXPECT_EQ(StarsShown(), c.stars);
         EXPECT_TRUE(Shown(gui().star1) == (c.stars >= 1) && Shown(gui().star2) == (c.stars >= 2));
         EXPECT_EQ(gui().attemptsLabel->text, "Attempts : " + std::to_string(c.attempts));
+        EXPECT_EQ(gui().attemptsSoonLabel->text, "Attempts : " + std::to_string(c.attempts));
         EXPECT_EQ(gui().levelLabel->text, "Level 1 cleared !");
         EXPECT_TRUE(IsPanelShown(gui().WONPanel));
         EXPECT_FALSE(stages().IsUnlocked(2, 1));  // the next level opens, whatever the stars
     }
     // The best stars stay: 3 from the first win, though the last earned none.
     EXPECT_EQ(stages().GetStage(1)->levels.at(1).starsCollected, 3);
+}
+
+TEST_F(ScreenFlowTest, TheMainMenuAndAWinStopTheInFlightLoop) {
+    struct Case {
+        const char* name;
+        std::function<void()> set;
+    } cases[] = {
+        {"MAIN", [this] { hub().SetGameState(GameState::MAIN); }},
+        {"WON", [this] { WinWithAttempts(3, 1, 1); }},
+        {"WON past the stage", [this] { WinWithAttempts(17, 1, 1); }},
+    };
+    for (const Case& c : cases) {
+        gui().ShowHUDPanel();
+        ASSERT_TRUE(gui().ingameLoop->IsPlaying());
+        c.set();
+        EXPECT_FALSE(gui().ingameLoop->IsPlaying()) << c.name;
+    }
 }
 
 TEST_F(ScreenFlowTest, WinningLevelSixteenThenNextLoadsLevelSeventeenOfStageTwo) {
