@@ -24,7 +24,7 @@ std::filesystem::path DefaultDataDir() {
     return std::filesystem::current_path() / "skyrocket-data";
 }
 
-GameApp::GameApp(const GameOptions& options) : options_(options), log_(std::make_unique<Log::Capture>()) {
+GameApp::GameApp(const GameOptions& options) : options_(options), log_(std::make_unique<Log::Capture>(Log::Capture::Keep::Distinct)) {
     if (options_.dataDir.empty()) options_.dataDir = DefaultDataDir();
     if (options_.gamesDir.empty()) options_.gamesDir = options_.dataDir;
     std::error_code ec;
@@ -37,7 +37,7 @@ GameApp::GameApp(const GameOptions& options) : options_(options), log_(std::make
         std::filesystem::remove(options_.dataDir / "skyrocket.log", ec);  // the log of the last windowed run
         Log::ToFile((options_.dataDir / "skyrocket.log").string());
     }
-    Log::ToConsole(!options_.headless);
+    Log::ToConsole(options_.headless ? Log::Level::Error : Log::Level::Info);
 
     if (options_.seed)
         Random::Seed(*options_.seed);
