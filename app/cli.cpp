@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <iostream>
+#include <limits>
 
 #include "content/level_check.h"
 #include "content/levels.h"
@@ -46,6 +47,32 @@ int SettingsCommand(const std::string& verb, const std::string& key, const std::
     return 0;
 }
 
+/// Accepts decimal digits only, from 0 to max: what CLI11's own conversion lets through wraps
+/// "-1" round to the largest value and clamps what is past it.
+CLI::Validator WholeNumber(std::string what, std::uint64_t max) {
+    return CLI::Validator(
+        [what, max](std::string& text) -> std::string {
+            std::uint64_t number = 0;
+            auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), number);
+            if (text.empty() || ec != std::errc{} || ptr != text.data() + text.size() || number > max)
+                return text + " is not " + what;
+            return {};
+        },
+        "N");
+}
+
+/// The message for a command group named without one of its subcommands, or with a wrong one.
+std::string SubcommandMessage(const CLI::App& group) {
+    std::string names;
+    auto subcommands = group.get_subcommands([](const CLI::App*) { return true; });
+    for (std::size_t i = 0; i < subcommands.size(); ++i)
+        names += (i == 0 ? "" : i + 1 == subcommands.size() ? " or " : ", ") + subcommands[i]->get_name();
+    std::vector<std::string> rest = group.remaining();
+    if (!rest.empty() && !rest.front().empty() && rest.front().front() != '-')
+        return "skyrocket " + group.get_name() + ": \"" + rest.front() + "\" is not a subcommand; use " + names;
+    return "skyrocket " + group.get_name() + " needs a subcommand: " + names;
+}
+
 }  // namespace
 
 int RunCommandLine(int argc, char** argv) {
@@ -61,9 +88,13 @@ int RunCommandLine(int argc, char** argv) {
     app.add_option("--games-dir", gamesDir, "where the embedded games service keeps its account");
     app.add_option("--signin", signin, "the embedded games service's answer to sign-in")
         ->check(CLI::IsMember({"accept", "refuse"}));
-    auto* seedOpt = app.add_option("--seed", seed, "seed of the engine's random source");
+    auto* seedOpt = app.add_option("--seed", seed, "seed of the engine's random source")
+                        ->check(WholeNumber("a whole number from 0 to 18446744073709551615",
+                                            std::numeric_limits<std::uint64_t>::max()));
     auto* scriptOpt = app.add_option("--script", script, "input commands; headless, the run ends with the script");
-    auto* framesOpt = app.add_option("--frames", frames, "headless: stop after N frames")->check(CLI::NonNegativeNumber);
+    auto* framesOpt = app.add_option("--frames", frames, "headless: stop after N frames")
+                          ->check(WholeNumber("a whole number of frames, 0 or more",
+                                              static_cast<std::uint64_t>(std::numeric_limits<long>::max())));
     auto* logOpt = app.add_option("--log", logFile, "append the debug log to FILE");
     auto* shotOpt = app.add_option("--screenshot", screenshot, "after the run, draw the last frame into FILE as PNG");
 
@@ -100,6 +131,11 @@ int RunCommandLine(int argc, char** argv) {
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
+        for (const CLI::App* group : {settingsCmd, gamesCmd, levelsCmd})
+            if (e.get_exit_code() != 0 && group->parsed() && group->get_subcommands().empty()) {
+                std::cerr << SubcommandMessage(*group) << "\n";
+                return kBadCommandLine;
+            }
         int code = app.exit(e);
         return code == 0 ? 0 : kBadCommandLine;
     }

@@ -52,14 +52,41 @@ TEST_F(CliTest, SettingsGetSetAndTheirExitCodes) {
     EXPECT_EQ(Run({"settings", "set", "tq_music", "loud", "--int", "--data-dir", data()}).exitCode, 2);
 }
 
-TEST_F(CliTest, BadCommandLinesExitTwo) {
-    for (std::vector<std::string> args : {std::vector<std::string>{"--frames", "many"}, {"--no-such-option"},
-                                          {"--signin", "maybe"}, {"settings"}, {"settings", "get"}})
-        EXPECT_EQ(Run(args).exitCode, 2) << args[0];
+TEST_F(CliTest, ABadCommandLineExitsTwoSayingWhatIsAllowed) {
+    const struct Case {
+        std::vector<std::string> args;
+        const char* says;  // a line of what is printed on stderr, or "" for any
+    } cases[] = {
+        {{"--frames", "many"}, "--frames: many is not a whole number of frames, 0 or more"},
+        {{"--frames", "-1"}, "--frames: -1 is not a whole number of frames, 0 or more"},
+        {{"--seed", "-1"}, "--seed: -1 is not a whole number from 0 to 18446744073709551615"},
+        {{"--seed", "18446744073709551616"},
+         "--seed: 18446744073709551616 is not a whole number from 0 to 18446744073709551615"},
+        {{"settings"}, "skyrocket settings needs a subcommand: list, get or set"},
+        {{"settings", "lst"}, "skyrocket settings: \"lst\" is not a subcommand; use list, get or set"},
+        {{"settings", "lst", "--data-dir", "d"}, "skyrocket settings: \"lst\" is not a subcommand; use list, get or set"},
+        {{"games", "dmp"}, "skyrocket games: \"dmp\" is not a subcommand; use dump"},
+        {{"levels"}, "skyrocket levels needs a subcommand: verify"},
+        {{"--no-such-option"}, ""},
+        {{"--signin", "maybe"}, ""},
+        {{"settings", "get"}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[0] + (c.args.size() > 1 ? " " + c.args[1] : ""));
+        RunResult run = Run(c.args);
+        EXPECT_EQ(run.exitCode, 2);
+        if (*c.says) {
+            EXPECT_NE(run.err.find(std::string(c.says) + "\n"), std::string::npos) << run.err;
+        }
+        EXPECT_LT(run.err.size(), 300u) << run.err;
+    }
     EXPECT_EQ(Run({"--help"}).exitCode, 0);
+    EXPECT_EQ(Run({"settings", "--help"}).exitCode, 0);
     RunResult version = Run({"--version"});
     EXPECT_EQ(version.exitCode, 0);
     EXPECT_NE(version.out.find("skyrocket"), std::string::npos);
+    RunResult largestSeed = Run({"--headless", "--frames", "1", "--seed", "18446744073709551615", "--data-dir", data()});
+    EXPECT_EQ(largestSeed.exitCode, 0) << largestSeed.err;
 }
 
 TEST_F(CliTest, AScriptLineThatDoesNotParseExitsTwoNamingTheLine) {
