@@ -2,9 +2,7 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <fstream>
 #include <iostream>
-#include <sstream>
 #include <thread>
 
 #include "content/scenes.h"
@@ -16,6 +14,7 @@
 #include "platform/sdl/sdl_backend.h"
 #include "platform/settings.h"
 #include "script_runner.h"
+#include "script_setup.h"
 
 std::filesystem::path DefaultDataDir() {
     if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::filesystem::path(xdg) / "skyrocket";
@@ -46,6 +45,7 @@ GameApp::GameApp(const GameOptions& options) : options_(options), log_(std::make
 
     settings_ = OpenSettings(options_.dataDir);
     UseSettings(settings_.get());
+    if (options_.script) StoreSetUpSettings(options_.script->setUp, *settings_);
     games_ = OpenLocalGames(options_.gamesDir, options_.acceptSignIn);
     UseGames(games_.get());
     ads_ = MakeLocalAds(/*closeOnPump=*/options_.headless);  // in a window the player closes the card
@@ -87,21 +87,9 @@ int GameApp::Run() {
 
 int GameApp::RunHeadless() {
     if (options_.script) {
-        std::ifstream in(*options_.script);
-        if (!in) {
-            std::cerr << "skyrocket: cannot read the script " << *options_.script << "\n";
-            return 2;
-        }
-        std::stringstream text;
-        text << in.rdbuf();
-        ParsedScript parsed = ParseScript(text.str());
-        if (parsed.error) {
-            std::cerr << "script line " << parsed.error->line << ": " << parsed.error->message << "\n";
-            return 2;
-        }
         ScriptRunner runner(*engine_, *log_);
-        if (auto failure = runner.Run(parsed.commands)) {
-            std::cerr << failure->Message() << "\n";
+        if (auto failure = runner.Run(options_.script->commands)) {
+            std::cerr << failure->Message(options_.script->file) << "\n";
             return 3;
         }
     }

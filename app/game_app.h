@@ -9,6 +9,7 @@
 
 #include "platform/engine.h"
 #include "platform/log.h"
+#include "script.h"
 
 class SettingsStore;
 class GamesClient;
@@ -22,7 +23,7 @@ struct GameOptions {
     std::filesystem::path gamesDir;  ///< empty: the data folder
     bool acceptSignIn = true;
     std::optional<std::uint64_t> seed;
-    std::optional<std::filesystem::path> script;
+    std::shared_ptr<const Script> script;  ///< headless: played, then the run ends
     std::optional<long> frames;
     std::optional<std::filesystem::path> logFile;
     std::optional<std::filesystem::path> screenshot;
