@@ -72,7 +72,8 @@ std::string SubcommandMessage(const CLI::App& group) {
         names += (i == 0 ? "" : i + 1 == subcommands.size() ? " or " : ", ") + subcommands[i]->get_name();
     std::vector<std::string> rest = group.remaining();
     if (!rest.empty() && !rest.front().empty() && rest.front().front() != '-')
-        return "skyrocket " + group.get_name() + ": \"" + rest.front() + "\" is not a subcommand; use " + names;
+        return "skyrocket " + group.get_name() + ": \"" + rest.front() + "\" is not a subcommand; use " +
+               names;
     return "skyrocket " + group.get_name() + " needs a subcommand: " + names;
 }
 
@@ -91,7 +92,8 @@ int Play(CommandLine& line) {
         }
         auto script = std::make_shared<const Script>(std::move(*load.script));
         if (!line.seedGiven && script->setUp.seed) options.seed = script->setUp.seed;
-        if (!line.signInGiven && script->setUp.acceptSignIn) options.acceptSignIn = *script->setUp.acceptSignIn;
+        if (!line.signInGiven && script->setUp.acceptSignIn)
+            options.acceptSignIn = *script->setUp.acceptSignIn;
         options.script = script;
         if (int code = PlayOtherDevice(*script, options); code != 0) return code;
     }

@@ -23,7 +23,8 @@ std::filesystem::path DefaultDataDir() {
     return std::filesystem::current_path() / "skyrocket-data";
 }
 
-GameApp::GameApp(const GameOptions& options) : options_(options), log_(std::make_unique<Log::Capture>(Log::Capture::Keep::Distinct)) {
+GameApp::GameApp(const GameOptions& options)
+    : options_(options), log_(std::make_unique<Log::Capture>(Log::Capture::Keep::Distinct)) {
     if (options_.dataDir.empty()) options_.dataDir = DefaultDataDir();
     if (options_.gamesDir.empty()) options_.gamesDir = options_.dataDir;
     std::error_code ec;

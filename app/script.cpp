@@ -67,7 +67,8 @@ std::optional<ScriptError> LineReader::Read(std::string_view rest, int line) {
     std::string_view verb = NextWord(rest);
     if (verb == "seed" || verb == "signin" || verb == "setting" || verb == "device") {
         if (firstPlayingLine_ != 0)
-            return ScriptError{line, std::string(verb) + " sets up the run before the game starts: put it above line " +
+            return ScriptError{line, std::string(verb) +
+                                         " sets up the run before the game starts: put it above line " +
                                          std::to_string(firstPlayingLine_) + ", the first that plays"};
         return ReadSetUp(verb, rest, line);
     }
@@ -89,7 +90,8 @@ std::optional<ScriptError> LineReader::ReadSetUp(std::string_view verb, std::str
         setUp.seed = *seed;
     } else if (verb == "signin") {
         std::string_view answer = NextWord(rest);
-        if ((answer != "accept" && answer != "refuse") || !rest.empty()) return fail("signin needs accept or refuse");
+        if ((answer != "accept" && answer != "refuse") || !rest.empty())
+            return fail("signin needs accept or refuse");
         setUp.acceptSignIn = answer == "accept";
     } else if (verb == "setting") {
         std::string_view kind = NextWord(rest);

@@ -69,8 +69,10 @@ std::optional<ScriptFailure> ScriptRunner::Run(const std::vector<ScriptCommand>&
             bool roundsLeft =
                 std::any_of(rounds.begin(), rounds.end(), [](const Round& r) { return r.done < r.count; });
             if (left == 0 && !roundsLeft) return std::nullopt;
-            std::string what = left == 0 ? std::string("rounds") : std::to_string(left) + (left == 1 ? " line" : " lines");
-            return ScriptFailure{c.line, roundNote() + "the game quit here with " + what + " of the script left"};
+            std::string what =
+                left == 0 ? std::string("rounds") : std::to_string(left) + (left == 1 ? " line" : " lines");
+            return ScriptFailure{c.line,
+                                 roundNote() + "the game quit here with " + what + " of the script left"};
         }
     }
     return std::nullopt;
@@ -81,10 +83,12 @@ std::optional<std::string> ScriptRunner::NoFlight() const {
     GameMaster* hub = GameMaster::Instance();
     // The hub's rocket state starts FLYING and stays so on the menus after a flight is left: a
     // flight is under way only in a game state that flies, with the game scene and its rocket.
-    bool flyingState = hub && (hub->gameState() == GameState::STARTGAME || hub->gameState() == GameState::NEXTLEVEL ||
-                               hub->gameState() == GameState::RETRY);
+    bool flyingState =
+        hub && (hub->gameState() == GameState::STARTGAME || hub->gameState() == GameState::NEXTLEVEL ||
+                hub->gameState() == GameState::RETRY);
     if (!flyingState || hub->rocketState() != GameMaster::RocketState::FLYING ||
-        engine_.ActiveSceneName() != GameConstants::SCENE_GAME || !engine_.FindWithTag(GameConstants::TAG_ROCKET))
+        engine_.ActiveSceneName() != GameConstants::SCENE_GAME ||
+        !engine_.FindWithTag(GameConstants::TAG_ROCKET))
         return std::string("no flight under way");
     if (engine_.Time().timeScale == 0) return std::string("the flight is paused");
     return std::nullopt;

@@ -35,8 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const CommandLine& line = std::get<CommandLine>(parsed);
     if (line.game.frames && *line.game.frames < 0) std::abort();
     if (line.game.seed.has_value() != line.seedGiven) std::abort();
-    if (line.action == CommandLine::Action::Settings && line.settingsVerb != "list" && line.settingsVerb != "get" &&
-        line.settingsVerb != "set")
+    if (line.action == CommandLine::Action::Settings && line.settingsVerb != "list" &&
+        line.settingsVerb != "get" && line.settingsVerb != "set")
         std::abort();
     if (line.onlyLevel && (*line.onlyLevel < 1 || *line.onlyLevel > 48)) std::abort();
     return 0;

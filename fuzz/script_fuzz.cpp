@@ -23,7 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (c.kind == Kind::Repeat || c.kind == Kind::End) {
             if (c.end >= parsed.commands.size()) std::abort();
             const ScriptCommand& other = parsed.commands[c.end];
-            if (other.end != i || other.kind != (c.kind == Kind::Repeat ? Kind::End : Kind::Repeat)) std::abort();
+            if (other.end != i || other.kind != (c.kind == Kind::Repeat ? Kind::End : Kind::Repeat))
+                std::abort();
             if ((c.kind == Kind::Repeat) != (c.end > i)) std::abort();
         }
     }

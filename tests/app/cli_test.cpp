@@ -83,7 +83,8 @@ TEST_F(CliTest, ABadCommandLineExitsTwoSayingWhatIsAllowed) {
          "--seed: 18446744073709551616 is not a whole number from 0 to 18446744073709551615"},
         {{"settings"}, "skyrocket settings needs a subcommand: list, get or set"},
         {{"settings", "lst"}, "skyrocket settings: \"lst\" is not a subcommand; use list, get or set"},
-        {{"settings", "lst", "--data-dir", "d"}, "skyrocket settings: \"lst\" is not a subcommand; use list, get or set"},
+        {{"settings", "lst", "--data-dir", "d"},
+         "skyrocket settings: \"lst\" is not a subcommand; use list, get or set"},
         {{"games", "dmp"}, "skyrocket games: \"dmp\" is not a subcommand; use dump"},
         {{"levels"}, "skyrocket levels needs a subcommand: verify"},
         {{"--no-such-option"}, ""},
@@ -104,7 +105,8 @@ TEST_F(CliTest, ABadCommandLineExitsTwoSayingWhatIsAllowed) {
     RunResult version = Run({"--version"});
     EXPECT_EQ(version.exitCode, 0);
     EXPECT_NE(version.out.find("skyrocket"), std::string::npos);
-    RunResult largestSeed = Run({"--headless", "--frames", "1", "--seed", "18446744073709551615", "--data-dir", data()});
+    RunResult largestSeed =
+        Run({"--headless", "--frames", "1", "--seed", "18446744073709551615", "--data-dir", data()});
     EXPECT_EQ(largestSeed.exitCode, 0) << largestSeed.err;
 }
 
@@ -117,20 +119,24 @@ TEST_F(CliTest, AScriptThatCannotPlayToItsEndNamesItsFileAndLine) {
         int exitCode;
         std::string says;  // the whole of stderr, after "FILE:"
     } cases[] = {
-        {"LineThatDoesNotParse", "frames 2\n# a comment\n\nfly away\n", 2, "4: unexpected \"away\" after fly"},
-        {"LongLine", "frames 2\n" + longWord + "\n", 2, "2: unknown command \"" + longWord.substr(0, 200) + "...\""},
+        {"LineThatDoesNotParse", "frames 2\n# a comment\n\nfly away\n", 2,
+         "4: unexpected \"away\" after fly"},
+        {"LongLine", "frames 2\n" + longWord + "\n", 2,
+         "2: unknown command \"" + longWord.substr(0, 200) + "...\""},
         {"SetUpBelowPlay", "frames 2\nseed 4\n", 2,
          "2: seed sets up the run before the game starts: put it above line 1, the first that plays"},
         {"FailedExpectation", "frames 2\nexpect panel MainPanel\nexpect setting tq_music 7\n", 3,
          "3: expected setting tq_music \"7\", found \"1\""},
-        {"FailedExpectationInARound", "frames 2\nrepeat 2\nframes 1\nend\nrepeat 3\nexpect game WON\nend\n", 3,
-         "6: round 1 of 3: expected game WON, found MAIN"},
+        {"FailedExpectationInARound", "frames 2\nrepeat 2\nframes 1\nend\nrepeat 3\nexpect game WON\nend\n",
+         3, "6: round 1 of 3: expected game WON, found MAIN"},
         {"FlyOnTheMainMenu", "frames 2\nfly\n", 3, "2: fly: no flight under way"},
         {"CrashWhilePaused",
-         "frames 2\nclick OnPlayLevelsClick\nclick OnHelpOKClick\nclick Level1\nframes 30\nclick OnPauseClicked\ncrash\n",
+         "frames 2\nclick OnPlayLevelsClick\nclick OnHelpOKClick\nclick Level1\nframes 30\nclick "
+         "OnPauseClicked\ncrash\n",
          3, "7: crash: the flight is paused"},
         {"FlyAfterLeavingTheFlight",
-         "frames 2\nclick OnPlayLevelsClick\nclick OnHelpOKClick\nclick Level1\nframes 30\nclick OnPauseClicked\n"
+         "frames 2\nclick OnPlayLevelsClick\nclick OnHelpOKClick\nclick Level1\nframes 30\nclick "
+         "OnPauseClicked\n"
          "click OnMainMenuClicked\nexpect rocket FLYING\nfly\n",
          3, "9: fly: no flight under way"},
         {"QuitWithLinesLeft", "frames 2\nkey back\nframes 5\n# done\nexpect game MAIN\n", 3,
@@ -138,7 +144,10 @@ TEST_F(CliTest, AScriptThatCannotPlayToItsEndNamesItsFileAndLine) {
         {"QuitInARound", "frames 2\nrepeat 3\nkey back\nend\n", 3,
          "3: round 1 of 3: the game quit here with rounds of the script left"},
         {"QuitOnTheLastLine", "frames 2\nkey back\n", 0, ""},
-        {"ByteOrderMark", "\xEF\xBB\xBF" "frames 2\nexpect game MAIN\n", 0, ""},
+        {"ByteOrderMark",
+         "\xEF\xBB\xBF"
+         "frames 2\nexpect game MAIN\n",
+         0, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

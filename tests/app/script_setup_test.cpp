@@ -22,14 +22,16 @@ struct ScriptSetUpTest : ::testing::Test {
 };
 
 TEST_F(ScriptSetUpTest, StoredValuesAreThereBeforeTheGameReadsThem) {
-    ASSERT_EQ(Run({"--headless", "--data-dir", Data("won"), "--script", kScripts + "first_win.play"}).exitCode, 0);
+    ASSERT_EQ(
+        Run({"--headless", "--data-dir", Data("won"), "--script", kScripts + "first_win.play"}).exitCode, 0);
     RunResult record = Run({"settings", "get", "tq2_stage1", "--data-dir", Data("won")});
     ASSERT_EQ(record.exitCode, 0);
 
     // Level 2 opens only from the stored record, which the hub reads as the game starts.
-    std::string script = Write("level2.play", "setting text tq2_stage1 " + record.out + "setting int tq_music 0\n" +
-                                                  "frames 2\nclick OnPlayLevelsClick\nclick OnHelpOKClick\n"
-                                                  "click Level2\nexpect game STARTGAME\n");
+    std::string script =
+        Write("level2.play", "setting text tq2_stage1 " + record.out + "setting int tq_music 0\n" +
+                                 "frames 2\nclick OnPlayLevelsClick\nclick OnHelpOKClick\n"
+                                 "click Level2\nexpect game STARTGAME\n");
     RunResult run = Run({"--headless", "--data-dir", Data("fresh"), "--script", script});
     EXPECT_EQ(run.exitCode, 0) << run.err;
     RunResult list = Run({"settings", "list", "--data-dir", Data("fresh")});
@@ -39,7 +41,8 @@ TEST_F(ScriptSetUpTest, StoredValuesAreThereBeforeTheGameReadsThem) {
 TEST_F(ScriptSetUpTest, TheCommandLineStandsOverTheScriptsOwnSignInAnswer) {
     const std::string script = kScripts + "signin_refused.play";
     EXPECT_EQ(Run({"--headless", "--data-dir", Data("a"), "--script", script}).exitCode, 0);
-    RunResult accepted = Run({"--headless", "--data-dir", Data("b"), "--signin", "accept", "--script", script});
+    RunResult accepted =
+        Run({"--headless", "--data-dir", Data("b"), "--signin", "accept", "--script", script});
     EXPECT_EQ(accepted.exitCode, 3);
     EXPECT_NE(accepted.err.find("expected a shown button \"gpgLoginButton\", found none"), std::string::npos)
         << accepted.err;
@@ -71,7 +74,8 @@ TEST_F(ScriptSetUpTest, AnOtherDeviceThatCannotPlayStopsTheRunBeforeItStarts) {
         const char* says;
     } cases[] = {
         {"Missing", "missing.play", 2, "cannot read the script"},
-        {"NamesADeviceOfItsOwn", "nested.play", 2, "nested.play:1: a script played on the other device cannot name"},
+        {"NamesADeviceOfItsOwn", "nested.play", 2,
+         "nested.play:1: a script played on the other device cannot name"},
         {"FailsAnExpectation", "fails.play", 3, "fails.play:2: expected game WON, found MAIN"},
     };
     for (const Case& c : cases) {
@@ -81,7 +85,8 @@ TEST_F(ScriptSetUpTest, AnOtherDeviceThatCannotPlayStopsTheRunBeforeItStarts) {
         EXPECT_EQ(run.exitCode, c.exitCode);
         EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
         EXPECT_NE(run.err.find(script + ":1: the other device's script "), std::string::npos) << run.err;
-        EXPECT_FALSE(std::filesystem::exists(dir.Path() / c.name / "settings.db"));  // this game never started
+        EXPECT_FALSE(
+            std::filesystem::exists(dir.Path() / c.name / "settings.db"));  // this game never started
     }
 }
 

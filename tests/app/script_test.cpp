@@ -13,10 +13,11 @@ TEST(ScriptParse, ReadsEveryCommand) {
         "expect rocket FLYING\nexpect label levelLabel Level 1 cleared !\nexpect setting tq_music 1\n"
         "expect log Game Finished\nrepeat 2\nend\n");
     ASSERT_FALSE(parsed.error) << parsed.error->message;
-    Kind kinds[] = {Kind::Frames,      Kind::Wait,       Kind::Click,        Kind::Choose,     Kind::Press,
-                    Kind::Press,       Kind::Lift,       Kind::KeyBack,      Kind::Fly,        Kind::Crash,
-                    Kind::ExpectPanel, Kind::ExpectGame, Kind::ExpectRocket, Kind::ExpectLabel, Kind::ExpectSetting,
-                    Kind::ExpectLog,   Kind::Repeat,     Kind::End};
+    Kind kinds[] = {Kind::Frames,       Kind::Wait,        Kind::Click,         Kind::Choose,
+                    Kind::Press,        Kind::Press,       Kind::Lift,          Kind::KeyBack,
+                    Kind::Fly,          Kind::Crash,       Kind::ExpectPanel,   Kind::ExpectGame,
+                    Kind::ExpectRocket, Kind::ExpectLabel, Kind::ExpectSetting, Kind::ExpectLog,
+                    Kind::Repeat,       Kind::End};
     ASSERT_EQ(parsed.commands.size(), std::size(kinds));
     for (std::size_t i = 0; i < std::size(kinds); ++i) EXPECT_EQ(parsed.commands[i].kind, kinds[i]) << i;
     EXPECT_EQ(parsed.commands[1].number, 1.5);

@@ -212,8 +212,10 @@ TEST(LevelsFileTest, OnlyARegularFileWithinTheLimitsIsRead) {
          },
          "is not a regular file"},
         {"EndlessDevice", [] { return std::filesystem::path("/dev/zero"); }, "is not a regular file"},
-        {"NotJson", [&] { return WriteFile(dir, "broken.json", "{\n"); }, "not valid JSON at line 2, column 1"},
-        {"AtTheSizeLimit", [&] { return WriteFile(dir, "full.json", PaddedDocument(kMaxLevelsFileBytes)); }, ""},
+        {"NotJson", [&] { return WriteFile(dir, "broken.json", "{\n"); },
+         "not valid JSON at line 2, column 1"},
+        {"AtTheSizeLimit", [&] { return WriteFile(dir, "full.json", PaddedDocument(kMaxLevelsFileBytes)); },
+         ""},
         {"PastTheSizeLimit",
          [&] { return WriteFile(dir, "over.json", PaddedDocument(kMaxLevelsFileBytes + 1)); },
          "larger than 8 MB, the most a levels file may hold"},
@@ -231,7 +233,8 @@ TEST(LevelsFileTest, OnlyARegularFileWithinTheLimitsIsRead) {
         // Should a FIFO ever be opened for reading, a writer that comes and goes ends the wait.
         std::atomic<bool> loaded{false};
         std::thread unblock([&] {
-            for (int i = 0; i < 100 && !loaded; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            for (int i = 0; i < 100 && !loaded; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
             if (int fd = open(file.c_str(), O_WRONLY | O_NONBLOCK); fd >= 0) close(fd);
         });
         LevelsLoad load = LoadLevelsFile(file);
@@ -277,8 +280,9 @@ TEST(LevelsTest, ALevelsFileThatDoesNotLoadStopsStartUpWithOneLineAndExitCodeOne
         TempFolder dir;
         const auto file = WriteFile(dir, "levels.json", c.text());
         setenv("SKYROCKET_LEVELS", file.c_str(), 1);
-        RunResult game = RunSkyrocket({"--headless", "--frames", "5", "--data-dir", (dir.Path() / "data").string()},
-                                      dir.Path() / "game");
+        RunResult game =
+            RunSkyrocket({"--headless", "--frames", "5", "--data-dir", (dir.Path() / "data").string()},
+                         dir.Path() / "game");
         RunResult verify = RunSkyrocket({"levels", "verify", "--level", "1"}, dir.Path() / "verify");
         unsetenv("SKYROCKET_LEVELS");
 
@@ -293,13 +297,14 @@ TEST(LevelsTest, ALevelsFileThatDoesNotLoadStopsStartUpWithOneLineAndExitCodeOne
 TEST(LevelsTest, ALevelAtTheObstacleLimitIsFlownToItsCrash) {
     TempFolder dir;
     const auto file = WriteFile(dir, "levels.json", OwnLevelsCrowded(static_cast<int>(kMaxObstacles)));
-    const auto script = WriteFile(dir, "crash.play",
-                                  "frames 2\nclick OnPlayLevelsClick\nclick OnHelpOKClick\nclick Level1\nframes 2\n"
-                                  "crash\nexpect rocket PAUSE\n");
+    const auto script =
+        WriteFile(dir, "crash.play",
+                  "frames 2\nclick OnPlayLevelsClick\nclick OnHelpOKClick\nclick Level1\nframes 2\n"
+                  "crash\nexpect rocket PAUSE\n");
     setenv("SKYROCKET_LEVELS", file.c_str(), 1);
-    RunResult game = RunSkyrocket(
-        {"--headless", "--seed", "1", "--data-dir", (dir.Path() / "data").string(), "--script", script.string()},
-        dir.Path() / "game");
+    RunResult game = RunSkyrocket({"--headless", "--seed", "1", "--data-dir", (dir.Path() / "data").string(),
+                                   "--script", script.string()},
+                                  dir.Path() / "game");
     unsetenv("SKYROCKET_LEVELS");
     EXPECT_EQ(game.exitCode, 0) << game.err;
 }
