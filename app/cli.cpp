@@ -58,7 +58,7 @@ CLI::Validator WholeNumber(std::string what, std::uint64_t max) {
             std::uint64_t number = 0;
             auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), number);
             if (text.empty() || ec != std::errc{} || ptr != text.data() + text.size() || number > max)
-                return text + " is not " + what;
+                return Excerpt(text) + " is not " + what;
             return {};
         },
         "N");
@@ -72,8 +72,8 @@ std::string SubcommandMessage(const CLI::App& group) {
         names += (i == 0 ? "" : i + 1 == subcommands.size() ? " or " : ", ") + subcommands[i]->get_name();
     std::vector<std::string> rest = group.remaining();
     if (!rest.empty() && !rest.front().empty() && rest.front().front() != '-')
-        return "skyrocket " + group.get_name() + ": \"" + rest.front() + "\" is not a subcommand; use " +
-               names;
+        return "skyrocket " + group.get_name() + ": \"" + Excerpt(rest.front()) +
+               "\" is not a subcommand; use " + names;
     return "skyrocket " + group.get_name() + " needs a subcommand: " + names;
 }
 
@@ -97,13 +97,7 @@ int Play(CommandLine& line) {
         options.script = script;
         if (int code = PlayOtherDevice(*script, options); code != 0) return code;
     }
-    try {
-        GameApp game(options);
-        return game.Run();
-    } catch (const std::exception& e) {
-        std::cerr << "skyrocket: " << e.what() << "\n";
-        return 1;
-    }
+    return PlayGame(options);
 }
 
 }  // namespace

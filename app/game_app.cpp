@@ -121,3 +121,13 @@ int GameApp::RunWindow() {
     }
     return 0;
 }
+
+int PlayGame(const GameOptions& options) {
+    try {
+        GameApp game(options);
+        return game.Run();
+    } catch (const std::exception& e) {
+        std::cerr << "skyrocket: " << e.what() << "\n";
+        return 1;
+    }
+}

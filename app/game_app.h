@@ -32,6 +32,10 @@ struct GameOptions {
 /// The per-user data folder: $XDG_DATA_HOME/skyrocket, else ~/.local/share/skyrocket.
 std::filesystem::path DefaultDataDir();
 
+/// Plays one game with these options to its end and gives its exit code; a game that cannot
+/// start says why on stderr and gives 1.
+int PlayGame(const GameOptions& options);
+
 /// Owns everything a run of the game needs. Services are chosen here, once.
 class GameApp {
 public:

@@ -69,13 +69,7 @@ int PlayOtherDevice(const Script& script, const GameOptions& options) {
     device.seed = load.script->setUp.seed ? load.script->setUp.seed : options.seed;
     device.acceptSignIn = load.script->setUp.acceptSignIn.value_or(true);
     device.script = std::make_shared<const Script>(std::move(*load.script));
-    int code = 1;
-    try {
-        GameApp game(device);
-        code = game.Run();
-    } catch (const std::exception& e) {
-        std::cerr << "skyrocket: " << e.what() << "\n";
-    }
+    int code = PlayGame(device);
     if (code != 0) std::cerr << failed;
     return code;
 }
