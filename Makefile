@@ -5,7 +5,21 @@ CMAKE_FLAGS = -DSKY_WERROR=$(SKY_WERROR)
 
 PREFIX     ?= /usr/local
 
-.PHONY: run test sanitize bench fuzz deps build install package clean
+.PHONY: help run test sanitize bench fuzz deps build install package clean
+
+# Plain `make` says what there is to make.
+help:
+	@echo "make run        install what is missing, build, and play in a window (ARGS=... for the game)"
+	@echo "make test       install what is missing, build, and run the whole suite"
+	@echo "make sanitize   the suite built with AddressSanitizer and UndefinedBehaviorSanitizer"
+	@echo "make bench      the benchmarks, each beside its reference"
+	@echo "make fuzz       every fuzzer for FUZZ_SECONDS each (30 by default)"
+	@echo "make build      build the game only"
+	@echo "make install    install the game under PREFIX (/usr/local by default; DESTDIR too)"
+	@echo "make package    build a .deb of the game in build/release"
+	@echo "make deps       install the Debian packages the build needs"
+	@echo "make clean      remove the build folders"
+	@echo "JOBS=N sets the build's and the tests' parallel jobs; SKY_WERROR=ON makes warnings errors."
 
 deps:
 	@scripts/install-deps

@@ -4,12 +4,16 @@
 
 #include <charconv>
 #include <iostream>
+#include <limits>
+#include <memory>
 
 #include "content/level_check.h"
 #include "content/levels.h"
 #include "game_app.h"
 #include "platform/local_games.h"
 #include "platform/settings.h"
+#include "script.h"
+#include "script_setup.h"
 
 namespace {
 
@@ -46,39 +50,94 @@ int SettingsCommand(const std::string& verb, const std::string& key, const std::
     return 0;
 }
 
+/// Accepts decimal digits only, from 0 to max: what CLI11's own conversion lets through wraps
+/// "-1" round to the largest value and clamps what is past it.
+CLI::Validator WholeNumber(std::string what, std::uint64_t max) {
+    return CLI::Validator(
+        [what, max](std::string& text) -> std::string {
+            std::uint64_t number = 0;
+            auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), number);
+            if (text.empty() || ec != std::errc{} || ptr != text.data() + text.size() || number > max)
+                return Excerpt(text) + " is not " + what;
+            return {};
+        },
+        "N");
+}
+
+/// The message for a command group named without one of its subcommands, or with a wrong one.
+std::string SubcommandMessage(const CLI::App& group) {
+    std::string names;
+    auto subcommands = group.get_subcommands([](const CLI::App*) { return true; });
+    for (std::size_t i = 0; i < subcommands.size(); ++i)
+        names += (i == 0 ? "" : i + 1 == subcommands.size() ? " or " : ", ") + subcommands[i]->get_name();
+    std::vector<std::string> rest = group.remaining();
+    if (!rest.empty() && !rest.front().empty() && rest.front().front() != '-')
+        return "skyrocket " + group.get_name() + ": \"" + Excerpt(rest.front()) +
+               "\" is not a subcommand; use " + names;
+    return "skyrocket " + group.get_name() + " needs a subcommand: " + names;
+}
+
+/// Plays a game: the script read first, its set-up taken in, its other device played.
+int Play(CommandLine& line) {
+    GameOptions& options = line.game;
+    if (line.script) {
+        if (!options.headless) {
+            std::cerr << "skyrocket: --script plays headless only; add --headless\n";
+            return kBadCommandLine;
+        }
+        ScriptLoad load = LoadScript(*line.script);
+        if (!load.script) {
+            std::cerr << load.error << "\n";
+            return kBadCommandLine;
+        }
+        auto script = std::make_shared<const Script>(std::move(*load.script));
+        if (!line.seedGiven && script->setUp.seed) options.seed = script->setUp.seed;
+        if (!line.signInGiven && script->setUp.acceptSignIn)
+            options.acceptSignIn = *script->setUp.acceptSignIn;
+        options.script = script;
+        if (int code = PlayOtherDevice(*script, options); code != 0) return code;
+    }
+    return PlayGame(options);
+}
+
 }  // namespace
 
-int RunCommandLine(int argc, char** argv) {
+std::variant<CommandLine, int> ParseCommandLine(int argc, const char* const* argv, std::ostream& out,
+                                                std::ostream& err) {
     // Named here, not after argv[0], so the help (and the manual page made from it) shows no path.
     CLI::App app{"Skyrocket: steer a festival rocket up through the obstacles to the finish.", "skyrocket"};
     app.set_version_flag("--version", std::string("skyrocket ") + SKY_VERSION);
 
-    GameOptions options;
+    CommandLine line;
+    GameOptions& options = line.game;
     std::string dataDir, gamesDir, signin = "accept", script, logFile, screenshot;
     std::uint64_t seed = 0;
     long frames = 0;
     app.add_flag("--headless", options.headless, "the same game without window or sound device");
     app.add_option("--data-dir", dataDir, "the per-user data folder");
     app.add_option("--games-dir", gamesDir, "where the embedded games service keeps its account");
-    app.add_option("--signin", signin, "the embedded games service's answer to sign-in")
-        ->check(CLI::IsMember({"accept", "refuse"}));
-    auto* seedOpt = app.add_option("--seed", seed, "seed of the engine's random source");
+    auto* signinOpt = app.add_option("--signin", signin, "the embedded games service's answer to sign-in")
+                          ->check(CLI::IsMember({"accept", "refuse"}));
+    auto* seedOpt = app.add_option("--seed", seed, "seed of the engine's random source")
+                        ->check(WholeNumber("a whole number from 0 to 18446744073709551615",
+                                            std::numeric_limits<std::uint64_t>::max()));
     auto* scriptOpt = app.add_option("--script", script, "input commands; headless, the run ends with the script");
-    auto* framesOpt = app.add_option("--frames", frames, "headless: stop after N frames")->check(CLI::NonNegativeNumber);
+    auto* framesOpt = app.add_option("--frames", frames, "headless: stop after N frames")
+                          ->check(WholeNumber("a whole number of frames, 0 or more",
+                                              static_cast<std::uint64_t>(std::numeric_limits<long>::max())));
     auto* logOpt = app.add_option("--log", logFile, "append the debug log to FILE");
     auto* shotOpt = app.add_option("--screenshot", screenshot, "after the run, draw the last frame into FILE as PNG");
 
     auto* settingsCmd = app.add_subcommand("settings", "read and change the stored settings");
-    std::string settingsDataDir, key, value;
-    bool asInt = false;
+    std::string settingsDataDir;
     settingsCmd->require_subcommand(1);
     auto* list = settingsCmd->add_subcommand("list", "every stored key, its kind and value");
     auto* get = settingsCmd->add_subcommand("get", "the value under KEY; exit 1 if absent");
-    get->add_option("KEY", key)->required();
+    get->add_option("KEY", line.key)->required();
     auto* set = settingsCmd->add_subcommand("set", "store VALUE under KEY");
-    set->add_option("KEY", key)->required();
-    set->add_option("VALUE", value)->required();
-    set->add_flag("--int", asInt, "store an integer");
+    set->add_option("KEY", line.key)->required();
+    set->add_option("VALUE", line.value)->required();
+    set->add_flag("--int", line.asInt, "store an integer");
     for (auto* sub : {list, get, set}) sub->add_option("--data-dir", settingsDataDir, "the per-user data folder");
     settingsCmd->add_option("--data-dir", settingsDataDir, "the per-user data folder");
 
@@ -101,18 +160,50 @@ int RunCommandLine(int argc, char** argv) {
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
-        int code = app.exit(e);
+        for (const CLI::App* group : {settingsCmd, gamesCmd, levelsCmd})
+            if (e.get_exit_code() != 0 && group->parsed() && group->get_subcommands().empty()) {
+                err << SubcommandMessage(*group) << "\n";
+                return kBadCommandLine;
+            }
+        int code = app.exit(e, out, err);
         return code == 0 ? 0 : kBadCommandLine;
     }
 
     if (settingsCmd->parsed()) {
-        std::string verb = list->parsed() ? "list" : get->parsed() ? "get" : "set";
-        return SettingsCommand(verb, key, value, asInt, settingsDataDir.empty() ? dataDir : settingsDataDir);
-    }
-    if (dump->parsed()) {
-        std::filesystem::path dir = DefaultDataDir();
+        line.action = CommandLine::Action::Settings;
+        line.settingsVerb = list->parsed() ? "list" : get->parsed() ? "get" : "set";
+        line.settingsDataDir = settingsDataDir.empty() ? dataDir : settingsDataDir;
+    } else if (dump->parsed()) {
+        line.action = CommandLine::Action::GamesDump;
         for (const std::string* choice : {&dataDir, &gamesDir, &dumpDataDir, &dumpGamesDir})
-            if (!choice->empty()) dir = *choice;  // the later in this list wins
+            if (!choice->empty()) line.gamesDumpDir = *choice;  // the later in this list wins
+    } else if (verify->parsed()) {
+        line.action = CommandLine::Action::LevelsVerify;
+        if (*levelOpt) line.onlyLevel = level;
+        if (*difficultyOpt) line.onlyDifficulty = difficulty;
+    }
+    options.dataDir = dataDir;
+    options.gamesDir = gamesDir;
+    options.acceptSignIn = signin == "accept";
+    line.signInGiven = signinOpt->count() > 0;
+    line.seedGiven = seedOpt->count() > 0;
+    if (*seedOpt) options.seed = seed;
+    if (*scriptOpt) line.script = script;
+    if (*framesOpt) options.frames = frames;
+    if (*logOpt) options.logFile = logFile;
+    if (*shotOpt) options.screenshot = screenshot;
+    return line;
+}
+
+int RunCommandLine(int argc, char** argv) {
+    auto parsed = ParseCommandLine(argc, argv, std::cout, std::cerr);
+    if (const int* code = std::get_if<int>(&parsed)) return *code;
+    CommandLine& line = std::get<CommandLine>(parsed);
+
+    if (line.action == CommandLine::Action::Settings)
+        return SettingsCommand(line.settingsVerb, line.key, line.value, line.asInt, line.settingsDataDir);
+    if (line.action == CommandLine::Action::GamesDump) {
+        std::filesystem::path dir = line.gamesDumpDir.empty() ? DefaultDataDir() : line.gamesDumpDir;
         std::cout << DumpLocalGames(dir) << '\n';
         return 0;
     }
@@ -121,31 +212,7 @@ int RunCommandLine(int argc, char** argv) {
         std::cerr << levels.error << "\n";
         return 1;
     }
-    if (verify->parsed()) {
-        std::optional<int> onlyLevel;
-        std::optional<std::string> onlyDifficulty;
-        if (*levelOpt) onlyLevel = level;
-        if (*difficultyOpt) onlyDifficulty = difficulty;
-        return VerifyLevels(onlyLevel, onlyDifficulty, std::cout);
-    }
-
-    options.dataDir = dataDir;
-    options.gamesDir = gamesDir;
-    options.acceptSignIn = signin == "accept";
-    if (*seedOpt) options.seed = seed;
-    if (*scriptOpt) options.script = script;
-    if (*framesOpt) options.frames = frames;
-    if (*logOpt) options.logFile = logFile;
-    if (*shotOpt) options.screenshot = screenshot;
-    if (options.script && !options.headless) {
-        std::cerr << "skyrocket: --script plays headless only; add --headless\n";
-        return kBadCommandLine;
-    }
-    try {
-        GameApp game(options);
-        return game.Run();
-    } catch (const std::exception& e) {
-        std::cerr << "skyrocket: " << e.what() << "\n";
-        return 1;
-    }
+    if (line.action == CommandLine::Action::LevelsVerify)
+        return VerifyLevels(line.onlyLevel, line.onlyDifficulty, std::cout);
+    return Play(line);
 }

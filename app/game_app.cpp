@@ -2,9 +2,7 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <fstream>
 #include <iostream>
-#include <sstream>
 #include <thread>
 
 #include "content/scenes.h"
@@ -17,6 +15,7 @@
 #include "platform/sdl/sdl_backend.h"
 #include "platform/settings.h"
 #include "script_runner.h"
+#include "script_setup.h"
 
 std::filesystem::path DefaultDataDir() {
     if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::filesystem::path(xdg) / "skyrocket";
@@ -25,7 +24,8 @@ std::filesystem::path DefaultDataDir() {
     return std::filesystem::current_path() / "skyrocket-data";
 }
 
-GameApp::GameApp(const GameOptions& options) : options_(options), log_(std::make_unique<Log::Capture>()) {
+GameApp::GameApp(const GameOptions& options)
+    : options_(options), log_(std::make_unique<Log::Capture>(Log::Capture::Keep::Distinct)) {
     if (options_.dataDir.empty()) options_.dataDir = DefaultDataDir();
     if (options_.gamesDir.empty()) options_.gamesDir = options_.dataDir;
     std::error_code ec;
@@ -38,7 +38,7 @@ GameApp::GameApp(const GameOptions& options) : options_(options), log_(std::make
         std::filesystem::remove(options_.dataDir / "skyrocket.log", ec);  // the log of the last windowed run
         Log::ToFile((options_.dataDir / "skyrocket.log").string());
     }
-    Log::ToConsole(!options_.headless);
+    Log::ToConsole(options_.headless ? Log::Level::Error : Log::Level::Info);
 
     if (options_.seed)
         Random::Seed(*options_.seed);
@@ -47,6 +47,7 @@ GameApp::GameApp(const GameOptions& options) : options_(options), log_(std::make
 
     settings_ = OpenSettings(options_.dataDir);
     UseSettings(settings_.get());
+    if (options_.script) StoreSetUpSettings(options_.script->setUp, *settings_);
     games_ = OpenLocalGames(options_.gamesDir, options_.acceptSignIn);
     UseGames(games_.get());
     ads_ = MakeLocalAds(/*closeOnPump=*/options_.headless);  // in a window the player closes the card
@@ -90,21 +91,9 @@ int GameApp::Run() {
 
 int GameApp::RunHeadless() {
     if (options_.script) {
-        std::ifstream in(*options_.script);
-        if (!in) {
-            std::cerr << "skyrocket: cannot read the script " << *options_.script << "\n";
-            return 2;
-        }
-        std::stringstream text;
-        text << in.rdbuf();
-        ParsedScript parsed = ParseScript(text.str());
-        if (parsed.error) {
-            std::cerr << "script line " << parsed.error->line << ": " << parsed.error->message << "\n";
-            return 2;
-        }
         ScriptRunner runner(*engine_, *log_);
-        if (auto failure = runner.Run(parsed.commands)) {
-            std::cerr << failure->Message() << "\n";
+        if (auto failure = runner.Run(options_.script->commands)) {
+            std::cerr << failure->Message(options_.script->file) << "\n";
             return 3;
         }
     }
@@ -134,4 +123,14 @@ int GameApp::RunWindow() {
         std::this_thread::sleep_until(next);
     }
     return 0;
+}
+
+int PlayGame(const GameOptions& options) {
+    try {
+        GameApp game(options);
+        return game.Run();
+    } catch (const std::exception& e) {
+        std::cerr << "skyrocket: " << e.what() << "\n";
+        return 1;
+    }
 }

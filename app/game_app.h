@@ -9,6 +9,7 @@
 
 #include "platform/engine.h"
 #include "platform/log.h"
+#include "script.h"
 
 class SettingsStore;
 class GamesClient;
@@ -22,7 +23,7 @@ struct GameOptions {
     std::filesystem::path gamesDir;  ///< empty: the data folder
     bool acceptSignIn = true;
     std::optional<std::uint64_t> seed;
-    std::optional<std::filesystem::path> script;
+    std::shared_ptr<const Script> script;  ///< headless: played, then the run ends
     std::optional<long> frames;
     std::optional<std::filesystem::path> logFile;
     std::optional<std::filesystem::path> screenshot;
@@ -30,6 +31,10 @@ struct GameOptions {
 
 /// The per-user data folder: $XDG_DATA_HOME/skyrocket, else ~/.local/share/skyrocket.
 std::filesystem::path DefaultDataDir();
+
+/// Plays one game with these options to its end and gives its exit code; a game that cannot
+/// start says why on stderr and gives 1.
+int PlayGame(const GameOptions& options);
 
 /// Owns everything a run of the game needs. Services are chosen here, once.
 class GameApp {

@@ -2,6 +2,9 @@
 
 #include <charconv>
 #include <cmath>
+#include <fstream>
+#include <iterator>
+#include <system_error>
 
 namespace {
 
@@ -20,6 +23,8 @@ std::string_view NextWord(std::string_view& s) {
     return word;
 }
 
+std::string Quoted(std::string_view s) { return "\"" + Excerpt(s) + "\""; }
+
 std::optional<double> Number(std::string_view word, bool whole) {
     double value = 0;
     auto [ptr, ec] = std::from_chars(word.data(), word.data() + word.size(), value);
@@ -30,24 +35,107 @@ std::optional<double> Number(std::string_view word, bool whole) {
     return value;
 }
 
+template <class T>
+std::optional<T> Whole(std::string_view word) {
+    T value{};
+    auto [ptr, ec] = std::from_chars(word.data(), word.data() + word.size(), value);
+    if (ec != std::errc{} || ptr != word.data() + word.size() || word.empty()) return std::nullopt;
+    return value;
+}
+
 using Kind = ScriptCommand::Kind;
 
-std::optional<ScriptError> ParseLine(std::string_view rest, int line, std::vector<ScriptCommand>& out) {
-    auto fail = [&](std::string message) { return ScriptError{line, std::move(message)}; };
+/// Reads one script line into the set-up or the commands.
+class LineReader {
+public:
+    explicit LineReader(ParsedScript& out) : out_(out) {}
+
+    std::optional<ScriptError> Read(std::string_view rest, int line);
+    /// The error for a repeat left open at the end of the script.
+    std::optional<ScriptError> Finish() const;
+
+private:
+    std::optional<ScriptError> ReadSetUp(std::string_view verb, std::string_view rest, int line);
+    std::optional<ScriptError> ReadCommand(std::string_view verb, std::string_view rest, int line);
+
+    ParsedScript& out_;
+    int firstPlayingLine_ = 0;
+    std::vector<std::size_t> openRepeats_;
+};
+
+std::optional<ScriptError> LineReader::Read(std::string_view rest, int line) {
     std::string_view verb = NextWord(rest);
+    if (verb == "seed" || verb == "signin" || verb == "setting" || verb == "device") {
+        if (firstPlayingLine_ != 0)
+            return ScriptError{line, std::string(verb) +
+                                         " sets up the run before the game starts: put it above line " +
+                                         std::to_string(firstPlayingLine_) + ", the first that plays"};
+        return ReadSetUp(verb, rest, line);
+    }
+    if (firstPlayingLine_ == 0) firstPlayingLine_ = line;
+    return ReadCommand(verb, rest, line);
+}
+
+std::optional<ScriptError> LineReader::Finish() const {
+    if (openRepeats_.empty()) return std::nullopt;
+    return ScriptError{out_.commands[openRepeats_.back()].line, "repeat has no end"};
+}
+
+std::optional<ScriptError> LineReader::ReadSetUp(std::string_view verb, std::string_view rest, int line) {
+    auto fail = [&](std::string message) { return ScriptError{line, std::move(message)}; };
+    ScriptSetUp& setUp = out_.setUp;
+    if (verb == "seed") {
+        auto seed = Whole<std::uint64_t>(NextWord(rest));
+        if (!seed || !rest.empty()) return fail("seed needs a whole number from 0 to 18446744073709551615");
+        setUp.seed = *seed;
+    } else if (verb == "signin") {
+        std::string_view answer = NextWord(rest);
+        if ((answer != "accept" && answer != "refuse") || !rest.empty())
+            return fail("signin needs accept or refuse");
+        setUp.acceptSignIn = answer == "accept";
+    } else if (verb == "setting") {
+        std::string_view kind = NextWord(rest);
+        ScriptSetUp::Setting setting;
+        setting.key = NextWord(rest);
+        setting.value = rest;
+        setting.isText = kind == "text";
+        if ((kind != "int" && kind != "text") || setting.key.empty() || setting.value.empty())
+            return fail("setting needs int or text, a key and a value");
+        if (!setting.isText && !Whole<int>(setting.value))
+            return fail("setting int needs a 32-bit whole number, not " + Quoted(setting.value));
+        setUp.settings.push_back(std::move(setting));
+    } else {
+        if (rest.empty()) return fail("device needs a script file");
+        if (setUp.device) return fail("a script sets up one other device only");
+        setUp.device = std::string(rest);
+        setUp.deviceLine = line;
+    }
+    return std::nullopt;
+}
+
+std::optional<ScriptError> LineReader::ReadCommand(std::string_view verb, std::string_view rest, int line) {
+    auto fail = [&](std::string message) { return ScriptError{line, std::move(message)}; };
     ScriptCommand c{Kind::Frames, line, {}, {}, 0};
     auto needNoMore = [&]() -> std::optional<ScriptError> {
-        if (!rest.empty()) return fail("unexpected \"" + std::string(rest) + "\" after " + std::string(verb));
+        if (!rest.empty()) return fail("unexpected " + Quoted(rest) + " after " + std::string(verb));
         return std::nullopt;
     };
-    if (verb == "frames" || verb == "wait") {
-        bool frames = verb == "frames";
+    if (verb == "frames" || verb == "wait" || verb == "repeat") {
+        bool whole = verb != "wait";
         std::string_view arg = NextWord(rest);
-        auto n = Number(arg, frames);
-        if (!n) return fail(std::string(verb) + " needs a " + (frames ? "whole number" : "number of seconds"));
-        c.kind = frames ? Kind::Frames : Kind::Wait;
+        auto n = Number(arg, whole);
+        if (!n) return fail(std::string(verb) + " needs a " + (whole ? "whole number" : "number of seconds"));
+        c.kind = verb == "frames" ? Kind::Frames : verb == "wait" ? Kind::Wait : Kind::Repeat;
         c.number = *n;
         if (auto e = needNoMore()) return e;
+        if (c.kind == Kind::Repeat) openRepeats_.push_back(out_.commands.size());
+    } else if (verb == "end") {
+        if (openRepeats_.empty()) return fail("end without a repeat");
+        if (auto e = needNoMore()) return e;
+        c.kind = Kind::End;
+        c.end = openRepeats_.back();
+        openRepeats_.pop_back();
+        out_.commands[c.end].end = out_.commands.size();
     } else if (verb == "click") {
         c.kind = Kind::Click;
         c.name = NextWord(rest);
@@ -88,41 +176,77 @@ std::optional<ScriptError> ParseLine(std::string_view rest, int line, std::vecto
             c.text = rest;
             if (c.text.empty()) return fail("expect log needs a text");
         } else {
-            return fail("unknown expectation \"" + std::string(what) + "\"");
+            return fail("unknown expectation " + Quoted(what));
         }
     } else {
-        return fail("unknown command \"" + std::string(verb) + "\"");
+        return fail("unknown command " + Quoted(verb));
     }
-    out.push_back(std::move(c));
+    out_.commands.push_back(std::move(c));
     return std::nullopt;
 }
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 }  // namespace
 
 ParsedScript ParseScript(std::string_view text) {
+    if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) text.remove_prefix(kByteOrderMark.size());
     ParsedScript parsed;
+    LineReader reader(parsed);
     int line = 0;
-    while (!text.empty() || line == 0) {
+    while (!text.empty()) {
         ++line;
         std::size_t end = text.find('\n');
-        std::string_view raw = text.substr(0, end);
+        std::string_view content = Trim(text.substr(0, end));
         text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
-        std::string_view content = Trim(raw);
         if (std::size_t hash = content.find(" #"); hash != std::string_view::npos)
             content = Trim(content.substr(0, hash));
-        if (content.empty() || content.front() == '#') {
-            if (text.empty()) break;
-            continue;
-        }
-        if (auto error = ParseLine(content, line, parsed.commands)) {
+        if (content.empty() || content.front() == '#') continue;
+        if (auto error = reader.Read(content, line)) {
             parsed.error = error;
             return parsed;
         }
-        if (text.empty()) break;
     }
+    parsed.error = reader.Finish();
     return parsed;
 }
 
-std::string ScriptFailure::Message() const {
-    return "script line " + std::to_string(line) + ": expected " + expected + ", found " + found;
+ScriptLoad LoadScript(const std::filesystem::path& file) {
+    ScriptLoad load;
+    std::error_code ec;
+    if (std::filesystem::is_directory(file, ec)) {
+        load.error = "skyrocket: the script " + file.string() + " is a folder, not a file";
+        return load;
+    }
+    std::ifstream in(file, std::ios::binary);
+    std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (!in.is_open() || in.bad()) {
+        load.error = "skyrocket: cannot read the script " + file.string();
+        return load;
+    }
+    ParsedScript parsed = ParseScript(text);
+    if (parsed.error) {
+        load.error = ScriptPlace(file, parsed.error->line) + ": " + parsed.error->message;
+        return load;
+    }
+    load.script = Script{file, std::move(parsed.setUp), std::move(parsed.commands)};
+    return load;
+}
+
+std::string ScriptPlace(const std::filesystem::path& file, int line) {
+    return file.string() + ":" + std::to_string(line);
+}
+
+std::string Excerpt(std::string_view text) {
+    // Counted in characters, so a cut never splits one: UTF-8 continuation bytes start with 10.
+    std::size_t characters = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;
+        if (++characters > kExcerptLength) return std::string(text.substr(0, i)) + "...";
+    }
+    return std::string(text);
+}
+
+std::string ScriptFailure::Message(const std::filesystem::path& file) const {
+    return ScriptPlace(file, line) + ": " + message;
 }

@@ -1,8 +1,10 @@
 #include "script_runner.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
+#include "core/game_constants.h"
 #include "core/game_master.h"
 #include "flight/pilot.h"
 #include "platform/settings.h"
@@ -11,7 +13,7 @@
 
 namespace {
 
-std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
+std::string Quoted(const std::string& s) { return "\"" + Excerpt(s) + "\""; }
 
 /// The widget of kind W on an object named so: a shown one if there is one (names may repeat, as
 /// the level buttons' "levelLabel" and the win screen's), else the first.
@@ -30,17 +32,72 @@ W* FindWidget(Engine& engine, const std::string& name) {
 }  // namespace
 
 std::optional<ScriptFailure> ScriptRunner::Run(const std::vector<ScriptCommand>& commands) {
-    for (const ScriptCommand& c : commands) {
-        if (auto failure = Execute(c)) return failure;
-        if (engine_.QuitRequested()) break;
+    using Kind = ScriptCommand::Kind;
+    struct Round {
+        long done = 1;  // counted from 1, as the message names it
+        long count;
+    };
+    std::vector<Round> rounds;  // one a repeat under way, innermost last
+    auto roundNote = [&] {
+        std::string note;
+        for (const Round& r : rounds)
+            note += "round " + std::to_string(r.done) + " of " + std::to_string(r.count) + ": ";
+        return note;
+    };
+    for (std::size_t i = 0; i < commands.size(); ++i) {
+        const ScriptCommand& c = commands[i];
+        if (c.kind == Kind::Repeat) {
+            if (c.number < 1)
+                i = c.end;
+            else
+                rounds.push_back({1, static_cast<long>(c.number)});
+            continue;
+        }
+        if (c.kind == Kind::End) {
+            if (rounds.back().done < rounds.back().count) {
+                ++rounds.back().done;
+                i = c.end;
+            } else {
+                rounds.pop_back();
+            }
+            continue;
+        }
+        if (auto stop = Execute(c)) return ScriptFailure{c.line, roundNote() + *stop};
+        if (engine_.QuitRequested()) {
+            auto left = std::count_if(commands.begin() + static_cast<std::ptrdiff_t>(i) + 1, commands.end(),
+                                      [](const ScriptCommand& next) { return next.kind != Kind::End; });
+            bool roundsLeft =
+                std::any_of(rounds.begin(), rounds.end(), [](const Round& r) { return r.done < r.count; });
+            if (left == 0 && !roundsLeft) return std::nullopt;
+            std::string what =
+                left == 0 ? std::string("rounds") : std::to_string(left) + (left == 1 ? " line" : " lines");
+            return ScriptFailure{c.line,
+                                 roundNote() + "the game quit here with " + what + " of the script left"};
+        }
     }
     return std::nullopt;
 }
 
-std::optional<ScriptFailure> ScriptRunner::Execute(const ScriptCommand& c) {
+std::optional<std::string> ScriptRunner::NoFlight() const {
+    using GameState = GameMaster::GameState;
+    GameMaster* hub = GameMaster::Instance();
+    // The hub's rocket state starts FLYING and stays so on the menus after a flight is left: a
+    // flight is under way only in a game state that flies, with the game scene and its rocket.
+    bool flyingState =
+        hub && (hub->gameState() == GameState::STARTGAME || hub->gameState() == GameState::NEXTLEVEL ||
+                hub->gameState() == GameState::RETRY);
+    if (!flyingState || hub->rocketState() != GameMaster::RocketState::FLYING ||
+        engine_.ActiveSceneName() != GameConstants::SCENE_GAME ||
+        !engine_.FindWithTag(GameConstants::TAG_ROCKET))
+        return std::string("no flight under way");
+    if (engine_.Time().timeScale == 0) return std::string("the flight is paused");
+    return std::nullopt;
+}
+
+std::optional<std::string> ScriptRunner::Execute(const ScriptCommand& c) {
     using Kind = ScriptCommand::Kind;
-    auto fail = [&](std::string expected, std::string found) {
-        return ScriptFailure{c.line, std::move(expected), std::move(found)};
+    auto fail = [](const std::string& expected, const std::string& found) {
+        return "expected " + expected + ", found " + found;
     };
     GameMaster* hub = GameMaster::Instance();
     switch (c.kind) {
@@ -81,14 +138,15 @@ std::optional<ScriptFailure> ScriptRunner::Execute(const ScriptCommand& c) {
             return std::nullopt;
         case Kind::Fly:
         case Kind::Crash: {
-            if (!hub) return fail("the hub", "none");
-            if (hub->rocketState() != GameMaster::RocketState::FLYING)
-                return fail("rocket FLYING", ToString(hub->rocketState()));
+            if (auto none = NoFlight()) return c.kind == Kind::Fly ? "fly: " + *none : "crash: " + *none;
             Pilot pilot(engine_, c.kind == Kind::Fly ? Pilot::Goal::Finish : Pilot::Goal::Crash);
             if (!pilot.FlyUntilLanded(kFlightFrameLimit))
                 return fail("the flight to end within " + std::to_string(kFlightFrameLimit) + " frames", "FLYING");
             return std::nullopt;
         }
+        case Kind::Repeat:
+        case Kind::End:
+            break;  // Run walks the rounds
         case Kind::ExpectPanel: {
             auto* panel = FindWidget<Panel>(engine_, c.name);
             if (!panel) return fail("panel " + c.name + " shown", "no such panel");

@@ -8,7 +8,8 @@
 #include "platform/log.h"
 #include "script.h"
 
-/// Steps the engine through the commands; stops at the first expectation that fails.
+/// Steps the engine through the commands; stops at the first expectation that fails, and fails
+/// when the game quits with lines of the script still to run.
 class ScriptRunner {
 public:
     ScriptRunner(Engine& engine, const Log::Capture& log) : engine_(engine), log_(log) {}
@@ -18,7 +19,10 @@ public:
     static constexpr int kFlightFrameLimit = 60 * 240;
 
 private:
-    std::optional<ScriptFailure> Execute(const ScriptCommand& c);
+    /// What stops the script at this command, if anything: "expected E, found F" or the reason.
+    std::optional<std::string> Execute(const ScriptCommand& c);
+    /// Why fly or crash cannot steer now, if it cannot.
+    std::optional<std::string> NoFlight() const;
 
     Engine& engine_;
     const Log::Capture& log_;

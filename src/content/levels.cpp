@@ -4,6 +4,7 @@
 #include <fstream>
 #include <initializer_list>
 #include <sstream>
+#include <system_error>
 
 #include "platform/json.h"
 
@@ -11,7 +12,7 @@ namespace {
 
 /// Thrown inside the reader only; ParseLevels turns it into the error line.
 struct LevelsError {
-    std::string line;
+    std::string what;  ///< the place and the fault, without the file's name
 };
 
 /// Which part of the file is being read, for the error line: "level 7, obstacle 3, slide".
@@ -22,7 +23,7 @@ public:
         : text_(outer.text_.empty() ? part : outer.text_ + ", " + part) {}
 
     [[noreturn]] void Fail(const std::string& what) const {
-        throw LevelsError{"levels file: " + (text_.empty() ? what : text_ + ": " + what)};
+        throw LevelsError{text_.empty() ? what : text_ + ": " + what};
     }
 
 private:
@@ -166,6 +167,9 @@ LevelData ReadLevel(const Json& json, int number, const Place& place) {
     level.length = Number(json, "length", kMinLength, kMaxLength, place);
     const Json& obstacles = Member(json, "obstacles", place);
     if (!obstacles.is_array()) place.Fail("\"obstacles\" is not a list");
+    if (obstacles.size() > kMaxObstacles)
+        place.Fail("\"obstacles\" holds " + std::to_string(obstacles.size()) + " obstacles, more than the " +
+                   std::to_string(kMaxObstacles) + " a level may hold");
     level.obstacles.reserve(obstacles.size());
     for (std::size_t i = 0; i < obstacles.size(); ++i)
         level.obstacles.push_back(
@@ -196,17 +200,20 @@ std::string LineAndColumn(std::string_view text, std::size_t byte) {
 
 }  // namespace
 
-LevelsLoad ParseLevels(std::string_view text) {
+LevelsLoad ParseLevels(std::string_view text, std::string_view source) {
     LevelsLoad load;
+    auto fail = [&](const std::string& what) {
+        load.levels.clear();
+        load.error = std::string(source) + ": " + what;
+        return load;
+    };
     Json document;
     try {
         document = Json::parse(text.begin(), text.end());
     } catch (const Json::parse_error& e) {
-        load.error = "levels file: not valid JSON at " + LineAndColumn(text, e.byte);
-        return load;
+        return fail("not valid JSON at " + LineAndColumn(text, e.byte));
     } catch (const std::exception&) {
-        load.error = "levels file: not valid JSON";
-        return load;
+        return fail("not valid JSON");
     }
     try {
         Place top;
@@ -223,25 +230,37 @@ LevelsLoad ParseLevels(std::string_view text) {
             load.levels.push_back(ReadLevel(levels[i], number, Place(top, "level " + std::to_string(number))));
         }
     } catch (const LevelsError& e) {
-        load.levels.clear();
-        load.error = e.line;
+        return fail(e.what);
     } catch (const std::exception& e) {
-        load.levels.clear();
-        load.error = std::string("levels file: ") + e.what();
+        return fail(e.what());
     }
     return load;
 }
 
 LevelsLoad LoadLevelsFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    const std::string source = "levels file " + path.string();
+    auto fail = [&](const std::string& what) {
         LevelsLoad load;
-        load.error = "levels file: cannot read " + path.string();
+        load.error = source + ": " + what;
         return load;
+    };
+    // A FIFO or a device would block the start or grow without end: only a regular file is read,
+    // and never past the limit, even if it grows while it is read.
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec)) return fail("cannot be read");
+    if (!std::filesystem::is_regular_file(path, ec)) return fail("is not a regular file");
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return fail("cannot be read");
+    std::string text;
+    char chunk[1 << 16];
+    while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
+        text.append(chunk, static_cast<std::size_t>(in.gcount()));
+        if (text.size() > kMaxLevelsFileBytes)
+            return fail("larger than " + std::to_string(kMaxLevelsFileBytes / (1024 * 1024)) +
+                        " MB, the most a levels file may hold");
     }
-    std::stringstream text;
-    text << in.rdbuf();
-    return ParseLevels(text.str());
+    if (in.bad()) return fail("cannot be read");
+    return ParseLevels(text, source);
 }
 
 std::optional<std::filesystem::path> LevelsOverride() {

@@ -83,9 +83,16 @@ struct LevelsLoad {
     bool Ok() const { return error.empty(); }
 };
 
-/// Reads and checks a levels document; the error names the level and the field.
-LevelsLoad ParseLevels(std::string_view json);
-/// Reads and checks the levels file at path.
+/// The most a levels file may hold, and the most obstacles in one level: past them the physics
+/// and the start-up would take without bound.
+inline constexpr std::size_t kMaxLevelsFileBytes = 8 * 1024 * 1024;
+inline constexpr std::size_t kMaxObstacles = 1000;
+
+/// Reads and checks a levels document; the error, one line, begins with `source` and names the
+/// level and the field.
+LevelsLoad ParseLevels(std::string_view json, std::string_view source = "levels file");
+/// Reads and checks the levels file at path (a regular file of at most kMaxLevelsFileBytes); the
+/// error begins "levels file PATH: ".
 LevelsLoad LoadLevelsFile(const std::filesystem::path& path);
 /// The levels file as it was when the program was built, carried inside the program.
 std::string_view BuiltInLevelsText();

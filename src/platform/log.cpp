@@ -7,18 +7,25 @@
 
 #include <algorithm>
 #include <mutex>
+#include <unordered_set>
 
 namespace Log {
 
 struct Capture::Sink : spdlog::sinks::base_sink<std::mutex> {
+    explicit Sink(Keep keep) : keep(keep) {}
+
+    const Keep keep;
     std::vector<Entry> entries;
+    std::unordered_set<std::string> seen;  // Distinct: the level's letter and the text of each entry kept
 
 protected:
     void sink_it_(const spdlog::details::log_msg& msg) override {
         Level level = msg.level >= spdlog::level::err    ? Level::Error
                       : msg.level == spdlog::level::warn ? Level::Warning
                                                          : Level::Info;
-        entries.push_back({level, std::string(msg.payload.data(), msg.payload.size())});
+        std::string text(msg.payload.data(), msg.payload.size());
+        if (keep == Keep::Distinct && !seen.insert("iwe"[static_cast<int>(level)] + text).second) return;
+        entries.push_back({level, std::move(text)});
     }
     void flush_() override {}
 };
@@ -74,9 +81,17 @@ void ToConsole(bool on) {
         RemoveSink(gConsole);
         gConsole.reset();
     }
+    if (gConsole) gConsole->set_level(spdlog::level::trace);
 }
 
-Capture::Capture() : sink_(std::make_shared<Sink>()) { AddSink(sink_, "%v"); }
+void ToConsole(Level from) {
+    ToConsole(true);
+    gConsole->set_level(from == Level::Error     ? spdlog::level::err
+                        : from == Level::Warning ? spdlog::level::warn
+                                                 : spdlog::level::trace);
+}
+
+Capture::Capture(Keep keep) : sink_(std::make_shared<Sink>(keep)) { AddSink(sink_, "%v"); }
 Capture::~Capture() { RemoveSink(sink_); }
 
 const std::vector<Entry>& Capture::Entries() const { return sink_->entries; }
@@ -92,6 +107,9 @@ std::vector<std::string> Capture::Texts() const {
     return texts;
 }
 
-void Capture::Clear() { sink_->entries.clear(); }
+void Capture::Clear() {
+    sink_->entries.clear();
+    sink_->seen.clear();
+}
 
 }  // namespace Log

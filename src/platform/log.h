@@ -22,13 +22,19 @@ void Error(std::string_view text);
 /// Appends every later entry to the file as "[info] TEXT", "[warning] TEXT" or "[error] TEXT".
 /// Returns false (and logs nothing there) when the file cannot be opened.
 bool ToFile(const std::string& path);
-/// Whether entries are also printed on standard error (on by default in a window, off headless).
+/// Whether every entry is also printed on standard error, as "[info] TEXT" and so on.
 void ToConsole(bool on);
+/// Prints the entries of this level and above on standard error, and no others.
+void ToConsole(Level from);
 
 /// While it exists, keeps a copy of every entry; tests and scripts read the log through it.
 class Capture {
 public:
-    Capture();
+    /// Every: each entry in order. Distinct: each entry once, at its first time, so that a long
+    /// run's capture stops growing once the run repeats itself; what `Contains` answers is the same.
+    enum class Keep { Every, Distinct };
+
+    explicit Capture(Keep keep = Keep::Every);
     ~Capture();
     Capture(const Capture&) = delete;
     Capture& operator=(const Capture&) = delete;

@@ -41,6 +41,25 @@ TEST_F(CliTest, AHeadlessRunStoresBothSwitchesAndLogsOnlyLevelledLines) {
     EXPECT_GT(lines, 0);
 }
 
+TEST_F(CliTest, AHeadlessRunPrintsItsErrorLinesOnStderrAndNoOthers) {
+    std::string logFile = (dir.Path() / "run.log").string();
+    std::string script = WriteScript("setting text tq2_stage1 not a record\nframes 60\n");
+    RunResult run = Run({"--headless", "--data-dir", data(), "--log", logFile, "--script", script});
+    EXPECT_EQ(run.exitCode, 0);
+    std::istringstream err(run.err);
+    std::string line;
+    int errors = 0;
+    while (std::getline(err, line)) {
+        EXPECT_EQ(line.rfind("[error] ", 0), 0u) << line;
+        errors += line.find("tq2_stage1") != std::string::npos;
+    }
+    EXPECT_GT(errors, 0) << run.err;
+    std::ifstream log(logFile);
+    std::stringstream logged;
+    logged << log.rdbuf();
+    EXPECT_NE(logged.str().find("[info] "), std::string::npos);  // the others go to the log only
+}
+
 TEST_F(CliTest, SettingsGetSetAndTheirExitCodes) {
     EXPECT_EQ(Run({"settings", "get", "tq_music", "--data-dir", data()}).exitCode, 1);
     EXPECT_EQ(Run({"settings", "set", "tq_music", "0", "--int", "--data-dir", data()}).exitCode, 0);
@@ -52,29 +71,101 @@ TEST_F(CliTest, SettingsGetSetAndTheirExitCodes) {
     EXPECT_EQ(Run({"settings", "set", "tq_music", "loud", "--int", "--data-dir", data()}).exitCode, 2);
 }
 
-TEST_F(CliTest, BadCommandLinesExitTwo) {
-    for (std::vector<std::string> args : {std::vector<std::string>{"--frames", "many"}, {"--no-such-option"},
-                                          {"--signin", "maybe"}, {"settings"}, {"settings", "get"}})
-        EXPECT_EQ(Run(args).exitCode, 2) << args[0];
+TEST_F(CliTest, ABadCommandLineExitsTwoSayingWhatIsAllowed) {
+    const struct Case {
+        std::vector<std::string> args;
+        const char* says;  // a line of what is printed on stderr, or "" for any
+    } cases[] = {
+        {{"--frames", "many"}, "--frames: many is not a whole number of frames, 0 or more"},
+        {{"--frames", "-1"}, "--frames: -1 is not a whole number of frames, 0 or more"},
+        {{"--seed", "-1"}, "--seed: -1 is not a whole number from 0 to 18446744073709551615"},
+        {{"--seed", "18446744073709551616"},
+         "--seed: 18446744073709551616 is not a whole number from 0 to 18446744073709551615"},
+        {{"settings"}, "skyrocket settings needs a subcommand: list, get or set"},
+        {{"settings", "lst"}, "skyrocket settings: \"lst\" is not a subcommand; use list, get or set"},
+        {{"settings", "lst", "--data-dir", "d"},
+         "skyrocket settings: \"lst\" is not a subcommand; use list, get or set"},
+        {{"games", "dmp"}, "skyrocket games: \"dmp\" is not a subcommand; use dump"},
+        {{"levels"}, "skyrocket levels needs a subcommand: verify"},
+        {{"--no-such-option"}, ""},
+        {{"--signin", "maybe"}, ""},
+        {{"settings", "get"}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[0] + (c.args.size() > 1 ? " " + c.args[1] : ""));
+        RunResult run = Run(c.args);
+        EXPECT_EQ(run.exitCode, 2);
+        if (*c.says) {
+            EXPECT_NE(run.err.find(std::string(c.says) + "\n"), std::string::npos) << run.err;
+        }
+        EXPECT_LT(run.err.size(), 300u) << run.err;
+    }
     EXPECT_EQ(Run({"--help"}).exitCode, 0);
+    EXPECT_EQ(Run({"settings", "--help"}).exitCode, 0);
     RunResult version = Run({"--version"});
     EXPECT_EQ(version.exitCode, 0);
     EXPECT_NE(version.out.find("skyrocket"), std::string::npos);
+    RunResult largestSeed =
+        Run({"--headless", "--frames", "1", "--seed", "18446744073709551615", "--data-dir", data()});
+    EXPECT_EQ(largestSeed.exitCode, 0) << largestSeed.err;
 }
 
-TEST_F(CliTest, AScriptLineThatDoesNotParseExitsTwoNamingTheLine) {
-    std::string script = WriteScript("frames 2\n# a comment\n\nfly away\n");
-    RunResult run = Run({"--headless", "--data-dir", data(), "--script", script});
-    EXPECT_EQ(run.exitCode, 2);
-    EXPECT_NE(run.err.find("script line 4"), std::string::npos) << run.err;
+TEST_F(CliTest, AScriptThatCannotPlayToItsEndNamesItsFileAndLine) {
+    const std::string script = (dir.Path() / "test.play").string();
+    const std::string longWord(1'000'000, 'w');
+    const struct Case {
+        const char* name;
+        std::string text;
+        int exitCode;
+        std::string says;  // the whole of stderr, after "FILE:"
+    } cases[] = {
+        {"LineThatDoesNotParse", "frames 2\n# a comment\n\nfly away\n", 2,
+         "4: unexpected \"away\" after fly"},
+        {"LongLine", "frames 2\n" + longWord + "\n", 2,
+         "2: unknown command \"" + longWord.substr(0, 200) + "...\""},
+        {"SetUpBelowPlay", "frames 2\nseed 4\n", 2,
+         "2: seed sets up the run before the game starts: put it above line 1, the first that plays"},
+        {"FailedExpectation", "frames 2\nexpect panel MainPanel\nexpect setting tq_music 7\n", 3,
+         "3: expected setting tq_music \"7\", found \"1\""},
+        {"FailedExpectationInARound", "frames 2\nrepeat 2\nframes 1\nend\nrepeat 3\nexpect game WON\nend\n",
+         3, "6: round 1 of 3: expected game WON, found MAIN"},
+        {"FlyOnTheMainMenu", "frames 2\nfly\n", 3, "2: fly: no flight under way"},
+        {"CrashWhilePaused",
+         "frames 2\nclick OnPlayLevelsClick\nclick OnHelpOKClick\nclick Level1\nframes 30\nclick "
+         "OnPauseClicked\ncrash\n",
+         3, "7: crash: the flight is paused"},
+        {"FlyAfterLeavingTheFlight",
+         "frames 2\nclick OnPlayLevelsClick\nclick OnHelpOKClick\nclick Level1\nframes 30\nclick "
+         "OnPauseClicked\n"
+         "click OnMainMenuClicked\nexpect rocket FLYING\nfly\n",
+         3, "9: fly: no flight under way"},
+        {"QuitWithLinesLeft", "frames 2\nkey back\nframes 5\n# done\nexpect game MAIN\n", 3,
+         "2: the game quit here with 2 lines of the script left"},
+        {"QuitInARound", "frames 2\nrepeat 3\nkey back\nend\n", 3,
+         "3: round 1 of 3: the game quit here with rounds of the script left"},
+        {"QuitOnTheLastLine", "frames 2\nkey back\n", 0, ""},
+        {"ByteOrderMark",
+         "\xEF\xBB\xBF"
+         "frames 2\nexpect game MAIN\n",
+         0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ofstream(script, std::ios::binary) << c.text;
+        RunResult run = Run({"--headless", "--data-dir", data(), "--script", script});
+        EXPECT_EQ(run.exitCode, c.exitCode);
+        EXPECT_EQ(run.err, c.says.empty() ? "" : script + ":" + c.says + "\n");
+    }
 }
 
-TEST_F(CliTest, AFailedExpectationExitsThreeWithWhatWasExpectedAndFound) {
-    std::string script = WriteScript("frames 2\nexpect panel MainPanel\nexpect setting tq_music 7\n");
-    RunResult run = Run({"--headless", "--data-dir", data(), "--script", script});
-    EXPECT_EQ(run.exitCode, 3);
-    EXPECT_NE(run.err.find("script line 3: expected setting tq_music \"7\", found \"1\""), std::string::npos)
-        << run.err;
+TEST_F(CliTest, AScriptThatIsNotAFileExitsTwo) {
+    RunResult folder = Run({"--headless", "--data-dir", data(), "--script", dir.Path().string()});
+    EXPECT_EQ(folder.exitCode, 2);
+    EXPECT_EQ(folder.err, "skyrocket: the script " + dir.Path().string() + " is a folder, not a file\n");
+    const std::string missing = (dir.Path() / "missing.play").string();
+    RunResult none = Run({"--headless", "--data-dir", data(), "--script", missing});
+    EXPECT_EQ(none.exitCode, 2);
+    EXPECT_EQ(none.err, "skyrocket: cannot read the script " + missing + "\n");
 }
 
 TEST_F(CliTest, GamesDumpPrintsTheLocalAccount) {

@@ -2,11 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <string>
+#include <thread>
 
 #include "platform/json.h"
 #include "support/run_binary.h"
@@ -78,6 +85,14 @@ TEST(LevelsTest, AValidDocumentReadsIntoTheLevelRecords) {
     EXPECT_TRUE(load.levels[3].pilotWinsNormal);
 }
 
+/// Fills a level with count boxes, all in one place.
+void ManyObstacles(Json& document, int level, int count) {
+    Json& obstacles = document["levels"][level - 1]["obstacles"];
+    obstacles = Json::array();
+    for (int i = 0; i < count; ++i)
+        obstacles.push_back({{"shape", "box"}, {"x", 0.0}, {"y", 12.0}, {"width", 3.0}, {"height", 0.6}});
+}
+
 struct BadCase {
     const char* name;
     std::function<void(Json&)> spoil;
@@ -126,6 +141,8 @@ TEST(LevelsTest, EveryFaultGivesOneErrorLineNamingTheLevelAndTheField) {
         {"TooFewLevels", [](Json& d) { d["levels"].erase(47); },
          R"(levels file: "levels" holds 47 levels, not 48)"},
         {"NotAnObject", [](Json& d) { d = Json::array(); }, "levels file: the document is not an object"},
+        {"TooManyObstacles", [](Json& d) { ManyObstacles(d, 1, 1001); },
+         R"(levels file: level 1: "obstacles" holds 1001 obstacles, more than the 1000 a level may hold)"},
     };
     for (const BadCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -169,28 +186,134 @@ TEST(LevelsTest, TheGamesOwnLevelsFileIsBuiltInWholeAndLoads) {
         EXPECT_GT(load.levels[static_cast<std::size_t>(i)].length, 0);
     }
     EXPECT_EQ(&GameLevels(), &load);  // read once, kept
-    EXPECT_EQ(LoadLevelsFile(std::filesystem::path("no-such-folder") / "levels.json").error,
-              "levels file: cannot read " + (std::filesystem::path("no-such-folder") / "levels.json").string());
 }
 
-TEST(LevelsTest, ABrokenLevelsFileStopsStartUpWithItsErrorAndExitCodeOne) {
+/// Writes the text to a file in the folder and gives its path.
+std::filesystem::path WriteFile(const TempFolder& dir, const std::string& name, const std::string& text) {
+    auto file = dir.Path() / name;
+    std::ofstream(file, std::ios::binary) << text;
+    return file;
+}
+
+/// A valid document padded with spaces to exactly `bytes`.
+std::string PaddedDocument(std::size_t bytes) {
+    std::string text = ValidDocument().dump();
+    text.resize(bytes, ' ');
+    return text;
+}
+
+TEST(LevelsFileTest, OnlyARegularFileWithinTheLimitsIsRead) {
     TempFolder dir;
-    Json document = ValidDocument();
-    document["levels"][6]["obstacles"][1]["slide"]["loop"] = "zigzag";
-    const auto file = dir.Path() / "levels.json";
-    std::ofstream(file) << document.dump();
+    const struct Case {
+        const char* name;
+        std::function<std::filesystem::path()> make;
+        const char* error;  // after "levels file PATH: "; empty when the file loads
+    } cases[] = {
+        {"Missing", [&] { return dir.Path() / "no-such-file.json"; }, "cannot be read"},
+        {"Folder", [&] { return dir.Path(); }, "is not a regular file"},
+        {"Fifo",
+         [&] {
+             auto fifo = dir.Path() / "levels.fifo";
+             mkfifo(fifo.c_str(), 0600);
+             return fifo;
+         },
+         "is not a regular file"},
+        {"EndlessDevice", [] { return std::filesystem::path("/dev/zero"); }, "is not a regular file"},
+        {"NotJson", [&] { return WriteFile(dir, "broken.json", "{\n"); },
+         "not valid JSON at line 2, column 1"},
+        {"AtTheSizeLimit", [&] { return WriteFile(dir, "full.json", PaddedDocument(kMaxLevelsFileBytes)); },
+         ""},
+        {"PastTheSizeLimit",
+         [&] { return WriteFile(dir, "over.json", PaddedDocument(kMaxLevelsFileBytes + 1)); },
+         "larger than 8 MB, the most a levels file may hold"},
+        {"AtTheObstacleLimit",
+         [&] {
+             Json document = ValidDocument();
+             ManyObstacles(document, 48, static_cast<int>(kMaxObstacles));
+             return WriteFile(dir, "crowded.json", document.dump());
+         },
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::filesystem::path file = c.make();
+        // Should a FIFO ever be opened for reading, a writer that comes and goes ends the wait.
+        std::atomic<bool> loaded{false};
+        std::thread unblock([&] {
+            for (int i = 0; i < 100 && !loaded; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            if (int fd = open(file.c_str(), O_WRONLY | O_NONBLOCK); fd >= 0) close(fd);
+        });
+        LevelsLoad load = LoadLevelsFile(file);
+        loaded = true;
+        unblock.join();
+        if (*c.error == '\0') {
+            EXPECT_TRUE(load.Ok()) << load.error;
+            EXPECT_EQ(load.levels.size(), 48u);
+        } else {
+            EXPECT_EQ(load.error, "levels file " + file.string() + ": " + c.error);
+            EXPECT_TRUE(load.levels.empty());
+        }
+    }
+}
 
+/// The game's own levels file with level 1 holding `count` boxes, all in one place.
+std::string OwnLevelsCrowded(int count) {
+    std::ifstream in(std::filesystem::path(SKY_CONTENT_DIR) / "levels.json");
+    Json document = Json::parse(in);
+    ManyObstacles(document, 1, count);
+    return document.dump();
+}
+
+TEST(LevelsTest, ALevelsFileThatDoesNotLoadStopsStartUpWithOneLineAndExitCodeOne) {
+    const struct Case {
+        const char* name;
+        std::function<std::string()> text;
+        const char* error;
+    } cases[] = {
+        {"UnknownLoopKind",
+         [] {
+             Json document = ValidDocument();
+             document["levels"][6]["obstacles"][1]["slide"]["loop"] = "zigzag";
+             return document.dump();
+         },
+         R"(level 7, obstacle 2, slide: "loop" is "zigzag", not a loop kind)"},
+        // So many bodies in one place once took the physics down with a signal.
+        {"TwentyFiveThousandObstaclesInOnePlace", [] { return OwnLevelsCrowded(25000); },
+         R"(level 1: "obstacles" holds 25000 obstacles, more than the 1000 a level may hold)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder dir;
+        const auto file = WriteFile(dir, "levels.json", c.text());
+        setenv("SKYROCKET_LEVELS", file.c_str(), 1);
+        RunResult game =
+            RunSkyrocket({"--headless", "--frames", "5", "--data-dir", (dir.Path() / "data").string()},
+                         dir.Path() / "game");
+        RunResult verify = RunSkyrocket({"levels", "verify", "--level", "1"}, dir.Path() / "verify");
+        unsetenv("SKYROCKET_LEVELS");
+
+        const std::string line = "levels file " + file.string() + ": " + c.error + "\n";
+        EXPECT_EQ(game.exitCode, 1);  // a signal would read 128 and more
+        EXPECT_EQ(game.err, line);
+        EXPECT_EQ(verify.exitCode, 1);
+        EXPECT_EQ(verify.err, line);
+    }
+}
+
+TEST(LevelsTest, ALevelAtTheObstacleLimitIsFlownToItsCrash) {
+    TempFolder dir;
+    const auto file = WriteFile(dir, "levels.json", OwnLevelsCrowded(static_cast<int>(kMaxObstacles)));
+    const auto script =
+        WriteFile(dir, "crash.play",
+                  "frames 2\nclick OnPlayLevelsClick\nclick OnHelpOKClick\nclick Level1\nframes 2\n"
+                  "crash\nexpect rocket PAUSE\n");
     setenv("SKYROCKET_LEVELS", file.c_str(), 1);
-    RunResult game = RunSkyrocket({"--headless", "--frames", "5", "--data-dir", (dir.Path() / "data").string()},
+    RunResult game = RunSkyrocket({"--headless", "--seed", "1", "--data-dir", (dir.Path() / "data").string(),
+                                   "--script", script.string()},
                                   dir.Path() / "game");
-    RunResult verify = RunSkyrocket({"levels", "verify", "--level", "1"}, dir.Path() / "verify");
     unsetenv("SKYROCKET_LEVELS");
-
-    const std::string line = "levels file: level 7, obstacle 2, slide: \"loop\" is \"zigzag\", not a loop kind\n";
-    EXPECT_EQ(game.exitCode, 1);
-    EXPECT_EQ(game.err, line);
-    EXPECT_EQ(verify.exitCode, 1);
-    EXPECT_EQ(verify.err, line);
+    EXPECT_EQ(game.exitCode, 0) << game.err;
 }
 
 }  // namespace

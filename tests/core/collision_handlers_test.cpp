@@ -52,6 +52,13 @@ protected:
 
 class ContactTagTest : public CollisionTest, public ::testing::WithParamInterface<const char*> {};
 
+/// "Tag_Enemy_0": the tag with every other character than a letter or digit as '_', and its place.
+std::string TagCaseName(const ::testing::TestParamInfo<const char*>& info) {
+    std::string name;
+    for (char ch : std::string(info.param)) name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+    return "Tag_" + name + "_" + std::to_string(info.index);
+}
+
 TEST_P(ContactTagTest, OnlyAnObstacleTaggedEnemyEndsTheFlight) {
     const std::string tag = GetParam();
     StartFlight(2);
@@ -77,11 +84,7 @@ TEST_P(ContactTagTest, OnlyAnObstacleTaggedEnemyEndsTheFlight) {
 
 INSTANTIATE_TEST_SUITE_P(Tags, ContactTagTest,
                          ::testing::Values("Enemy", "", "Untagged", "enemy", "Enemy ", "Rocket", "Finish"),
-                         [](const auto& info) {
-                             std::string name;
-                             for (char ch : std::string(info.param)) name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
-                             return "Tag_" + name + "_" + std::to_string(info.index);
-                         });
+                         TagCaseName);
 
 struct SoundCase {
     int audio, music;
@@ -161,7 +164,7 @@ TEST_P(FinishTagTest, AnyColliderButTheRocketsEnteringTheFinishChangesNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Tags, FinishTagTest, ::testing::Values("", "Enemy", "rocket", "Rocket ", "Finish"),
-                         [](const auto& info) { return "Case" + std::to_string(info.index); });
+                         TagCaseName);
 
 TEST_F(FinishTest, ALevelWinLogsBeforeTheStateChangeAndFreezesTheRocketAfterTheReaction) {
     StartFlight(3);

@@ -73,7 +73,15 @@ INSTANTIATE_TEST_SUITE_P(AnySidewaysPositionAndMotionPhase, PilotFromTest,
                                            FromCase{24, false, 4, 2.3}, FromCase{31, true, -4, 0.9},
                                            FromCase{32, false, -4, 3.1}, FromCase{40, false, 4, 0.4},
                                            FromCase{47, true, 4, 2.6}, FromCase{47, false, -4, 1.2},
-                                           FromCase{48, false, 4, 0.0}, FromCase{48, true, -4, 4.4}));
+                                           FromCase{48, false, 4, 0.0}, FromCase{48, true, -4, 4.4}),
+                         [](const auto& info) {
+                             const FromCase& c = info.param;
+                             // "Level16NormalFromTheLeftAfter0s", "Level31EasyFromTheRightAfter0_9s"
+                             std::string after = std::to_string(static_cast<int>(c.headStart)) + "_" +
+                                                 std::to_string(static_cast<int>(c.headStart * 10 + 0.5) % 10);
+                             return "Level" + std::to_string(c.level) + (c.easy ? "Easy" : "Normal") +
+                                    (c.x < 0 ? "FromTheLeft" : "FromTheRight") + "After" + after + "s";
+                         });
 
 TEST_F(PilotTest, CrossesTheWholeWidthToAFarOpening) {
     // A wall at height 12 open only beyond x = 2.6, with the rocket at the other side at the
@@ -106,7 +114,8 @@ TEST_P(PilotSweepTest, PassesABarOnlyByForeseeingItsSlide) {
     EXPECT_EQ(hub().rocketState(), withPilot ? RocketState::FLYING : RocketState::PAUSE);
 }
 
-INSTANTIATE_TEST_SUITE_P(WithAndWithoutThePilot, PilotSweepTest, ::testing::Bool());
+INSTANTIATE_TEST_SUITE_P(WithAndWithoutThePilot, PilotSweepTest, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "WithThePilot" : "FlyingStraight"; });
 
 // --- Touching the zones only ---------------------------------------------------------------------
 
@@ -173,6 +182,9 @@ TEST_P(PilotCrashTest, SteersIntoAnObstacle) {
 
 INSTANTIATE_TEST_SUITE_P(Levels, PilotCrashTest,
                          ::testing::Values(CrashCase{1, true}, CrashCase{3, false}, CrashCase{20, true},
-                                           CrashCase{40, false}));
+                                           CrashCase{40, false}),
+                         [](const auto& info) {
+                             return "Level" + std::to_string(info.param.level) + (info.param.easy ? "Easy" : "Normal");
+                         });
 
 }  // namespace
