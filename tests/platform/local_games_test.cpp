@@ -421,6 +421,72 @@ TEST_F(LocalGamesTest, AFileThatIsNotADatabaseIsKeptAsideAndAFreshAccountStarts)
     EXPECT_EQ(games->Account().leaderboards["board"].best, 7);
 }
 
+TEST_F(LocalGamesTest, DamagedCopiesAreKeptAsideUnderTheNextFreeNumberAndCloudSaveWorksAgain) {
+    auto readBytes = [](const fs::path& file) {
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    auto makeAccount = [&] {
+        auto games = SignedIn();
+        Score(*games, 300, "board");
+        SavedGameHandle game = Open(*games, "dizodaruzide").second;
+        Commit(*games, game, {std::chrono::milliseconds(5), "old", Bytes("png")}, R"({"levelsUnlocked":3})");
+        ASSERT_EQ(games->Flush(Soon()), "");
+    };
+    const fs::path file = dir_ / "games.db";
+    std::string kept[2];
+    for (int copy = 0; copy < 2; ++copy) {
+        SCOPED_TRACE(copy == 0 ? "first damaged copy" : "second damaged copy");
+        makeAccount();
+        DamagePage(file, 2, copy == 0 ? '\x11' : '\x22');  // the leaderboards' table
+        kept[copy] = readBytes(file);
+
+        Log::Capture log;
+        auto games = SignedIn();
+        ASSERT_EQ(log.Entries().size(), 1u) << ::testing::PrintToString(log.Texts());
+        EXPECT_EQ(log.Entries()[0].level, Log::Level::Error);
+        EXPECT_TRUE(games->Account().leaderboards.empty());
+        SavedGameHandle game = Open(*games, "dizodaruzide").second;
+        EXPECT_EQ(Commit(*games, game, {std::chrono::milliseconds(9), "new", std::nullopt}, "{}").first,
+                  GamesStatus::Success);
+        ASSERT_EQ(games->Flush(Soon()), "");
+        EXPECT_EQ(IntegrityOf(file), "ok");
+        EXPECT_EQ(DumpLocalGames(dir_),
+                  R"({"leaderboards":{},"achievements":{},"savedGames":{"dizodaruzide":{"data":"{}",)"
+                  R"("description":"new","playedTimeMs":9,"hasCover":false}}})");
+    }
+    EXPECT_EQ(readBytes(dir_ / "games.db.corrupt"), kept[0]);
+    EXPECT_EQ(readBytes(dir_ / "games.db.corrupt.2"), kept[1]);
+}
+
+TEST_F(LocalGamesTest, DamageFoundWhileRunningKeepsTheFileAsideAndRewritesTheAccount) {
+    {
+        auto games = SignedIn();
+        Score(*games, 300, "board");
+        Progress(*games, "ach", 50.0);
+        SavedGameHandle game = Open(*games, "dizodaruzide").second;
+        Commit(*games, game, {std::chrono::milliseconds(5), "mine", Bytes("png")}, R"({"levelsUnlocked":3})");
+    }
+    Log::Capture log;
+    auto games = SignedIn();
+    // The leaderboards' page is damaged under the running game; another program's commit then
+    // makes the writer read the file afresh, and the damage shows.
+    DamagePage(dir_ / "games.db", 2);
+    ASSERT_EQ(ExecOn(dir_ / "games.db", "CREATE TABLE theirs(x)"), "");
+    EXPECT_TRUE(Score(*games, 400, "board"));
+    ASSERT_EQ(games->Flush(Soon()), "");
+    games->Pump();
+
+    ASSERT_EQ(log.Entries().size(), 1u) << ::testing::PrintToString(log.Texts());
+    EXPECT_EQ(log.Entries()[0].level, Log::Level::Error);
+    EXPECT_TRUE(fs::exists(dir_ / "games.db.corrupt"));
+    EXPECT_EQ(IntegrityOf(dir_ / "games.db"), "ok");
+    EXPECT_EQ(DumpLocalGames(dir_),
+              R"({"leaderboards":{"board":{"best":400,"submissions":2}},"achievements":{"ach":{"reports":1}},)"
+              R"("savedGames":{"dizodaruzide":{"data":"{\"levelsUnlocked\":3}","description":"mine",)"
+              R"("playedTimeMs":5,"hasCover":true}}})");
+}
+
 TEST_F(LocalGamesTest, AFolderThatCannotHoldAnAccountDegradesToRefusals) {
     std::ofstream(dir_ / "file") << "x";  // a file where the folder should be
     Log::Capture log;
