@@ -3,7 +3,7 @@ JOBS       ?= $(shell nproc)
 SKY_WERROR ?= OFF
 CMAKE_FLAGS = -DSKY_WERROR=$(SKY_WERROR)
 
-.PHONY: run test sanitize bench fuzz deps build clean
+.PHONY: run test sanitize bench fuzz soak deps build clean
 
 deps:
 	@scripts/install-deps
@@ -32,6 +32,15 @@ bench: deps
 	cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
 	cmake --build build/release -j $(JOBS) --target skyrocket_bench
 	./build/release/skyrocket_bench $(ARGS)
+
+# The long reliability rounds: 1,000 SIGKILLs while the game writes its stores, then the
+# 10,000-flight run (scripts/soak-flights), each printing its figures.
+soak: deps
+	cmake -S . -B build/test -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
+	cmake --build build/test -j $(JOBS)
+	SKY_KILLS=$(or $(KILLS),1000) ./build/test/skyrocket_tests --gtest_filter='KillRound.*'
+	@if [ -x scripts/soak-flights ]; then scripts/soak-flights ./build/test/skyrocket; \
+	else echo "soak: scripts/soak-flights is not there yet; the flight run is skipped"; fi
 
 fuzz: deps
 	CXX=clang++ CC=clang cmake -S . -B build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSKY_FUZZ=ON $(CMAKE_FLAGS)
