@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 #include <algorithm>
+#include <cstdlib>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -104,8 +105,19 @@ private:
 
 // [SECTION] Reading the account -----------------------------------------------------------------
 
-/// Reads the whole account (and the covers, when asked); SQLITE_OK or the first error.
+int ReadTables(sqlite3* db, LocalAccount& out, Covers* covers);
+
+/// Reads the whole account (and the covers, when asked) as one snapshot, though another game may
+/// be writing; SQLITE_OK or the first error.
 int ReadAccount(sqlite3* db, LocalAccount& out, Covers* covers) {
+    int rc = sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) return rc;
+    rc = ReadTables(db, out, covers);
+    sqlite3_exec(db, rc == SQLITE_OK ? "COMMIT" : "ROLLBACK", nullptr, nullptr, nullptr);
+    return rc;
+}
+
+int ReadTables(sqlite3* db, LocalAccount& out, Covers* covers) {
     LocalAccount account;
     Covers read;
     Statement leaderboards(db, "SELECT id, best, submissions FROM leaderboards ORDER BY id");
@@ -250,7 +262,7 @@ private:
     sqlite3_int64 DataVersion() {
         std::string text;
         if (QueryText(db_.get(), "PRAGMA data_version", &text) != SQLITE_OK) return dataVersion_;
-        return std::stoll(text.empty() ? "0" : text);
+        return std::strtoll(text.c_str(), nullptr, 10);
     }
 
     /// games.db went bad under a running game (damaged is why), or a former try left no

@@ -156,6 +156,7 @@ public:
     /// row read into it. A table of another shape means the file is not a store of ours.
     int SetUp(sqlite3* db, Values* into, std::vector<std::string>* invalid) {
         upsert_.reset();
+        if (invalid) invalid->clear();  // a try before this one may have read another file
         int rc = QueryText(db, kCreateTable, nullptr);
         if (rc != SQLITE_OK) return rc;
         rc = Prepare(db, kUpsert, upsert_);
@@ -250,7 +251,7 @@ private:
     }
 
     fs::path file_;
-    Db db_;  // declared before the statement, so that it is finalized first
+    Db db_;  // declared before the statement, which is thus finalized before the connection closes
     Stmt upsert_;
     Values known_;
     std::set<int> reported_;  // kinds of failure already noted, so that a full disk does not flood the log
