@@ -5,7 +5,7 @@ CMAKE_FLAGS = -DSKY_WERROR=$(SKY_WERROR)
 
 PREFIX     ?= /usr/local
 
-.PHONY: help run test sanitize bench fuzz deps build install package clean
+.PHONY: help run test sanitize bench fuzz soak deps build install package clean
 
 # Plain `make` says what there is to make.
 help:
@@ -14,6 +14,7 @@ help:
 	@echo "make sanitize   the suite built with AddressSanitizer and UndefinedBehaviorSanitizer"
 	@echo "make bench      the benchmarks, each beside its reference"
 	@echo "make fuzz       every fuzzer for FUZZ_SECONDS each (30 by default)"
+	@echo "make soak       the long rounds: 1,000 kills during writes (KILLS=N), then 100 against 10,000 flights"
 	@echo "make build      build the game only"
 	@echo "make install    install the game under PREFIX (/usr/local by default; DESTDIR too)"
 	@echo "make package    build a .deb of the game in build/release"
@@ -59,6 +60,14 @@ bench: deps
 	cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
 	cmake --build build/release -j $(JOBS) --target skyrocket_bench
 	./build/release/skyrocket_bench $(ARGS)
+
+# The long reliability rounds: 1,000 SIGKILLs while the game writes its stores, then the
+# 10,000-flight run (scripts/soak-flights), each printing its figures.
+soak: deps
+	cmake -S . -B build/test -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
+	cmake --build build/test -j $(JOBS)
+	SKY_KILLS=$(or $(KILLS),1000) ./build/test/skyrocket_tests --gtest_filter='KillRound.*'
+	scripts/soak-flights ./build/test/skyrocket
 
 fuzz: deps
 	CXX=clang++ CC=clang cmake -S . -B build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSKY_FUZZ=ON $(CMAKE_FLAGS)

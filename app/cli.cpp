@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 
 #include <charconv>
+#include <chrono>
 #include <iostream>
 #include <limits>
 #include <memory>
@@ -10,7 +11,9 @@
 #include "content/level_check.h"
 #include "content/levels.h"
 #include "game_app.h"
+#include "platform/folder_lock.h"
 #include "platform/local_games.h"
+#include "platform/log.h"
 #include "platform/settings.h"
 #include "script.h"
 #include "script_setup.h"
@@ -19,34 +22,59 @@ namespace {
 
 constexpr int kBadCommandLine = 2;
 
+// A command waits this long for another program to let go of settings.db before it gives up.
+constexpr auto kStoreWait = std::chrono::seconds(5);
+
+/// A store command that could not do its job: one line on stderr saying why, and exit 1.
+int Failed(const std::string& why) {
+    std::cerr << "skyrocket: " << why << "\n";
+    return 1;
+}
+
 int SettingsCommand(const std::string& verb, const std::string& key, const std::string& value, bool asInt,
                     std::filesystem::path dataDir) {
     if (dataDir.empty()) dataDir = DefaultDataDir();
-    auto store = OpenSettings(dataDir);
-    if (verb == "list") {
-        for (const auto& e : store->List())
-            std::cout << e.key << '\t' << (e.isText ? "text" : "int") << '\t' << e.value << '\n';
-        return 0;
-    }
-    if (verb == "get") {
-        for (const auto& e : store->List())
-            if (e.key == key) {
+    if (verb == "list" || verb == "get") {
+        // Reading changes nothing, so it needs no lock and leaves a damaged file where it is.
+        SettingsFileContents contents = ReadSettingsFile(dataDir);
+        if (!contents.error.empty()) return Failed(contents.error);
+        for (const auto& e : contents.entries) {
+            if (verb == "list") {
+                std::cout << e.key << '\t' << (e.isText ? "text" : "int") << '\t' << e.value << '\n';
+            } else if (e.key == key) {
                 std::cout << e.value << '\n';
                 return 0;
             }
-        return 1;
+        }
+        return verb == "list" ? 0 : Failed("no value is stored under " + key);
     }
+
+    int number = 0;
     if (asInt) {
-        int number = 0;
         auto [ptr, ec] = std::from_chars(value.data(), value.data() + value.size(), number);
         if (ec != std::errc{} || ptr != value.data() + value.size()) {
             std::cerr << "skyrocket: " << value << " is not a 32-bit integer\n";
             return kBadCommandLine;
         }
+    }
+    // A game running on the folder would write its own copy over this value.
+    FolderLock lock(dataDir);
+    if (lock.Result() == FolderLock::Outcome::Taken || lock.Result() == FolderLock::Outcome::Failed)
+        return Failed(lock.Message());
+    Log::Capture log;
+    auto store = OpenSettings(dataDir);
+    if (std::string problem = store->WriteProblem(); !problem.empty())
+        return Failed("nothing stored: cannot write " + (dataDir / "settings.db").string() + " (" + problem + ")");
+    if (asInt) {
         store->SetInt(key, number);
     } else {
         store->SetString(key, value);
     }
+    if (std::string left = store->Flush(std::chrono::steady_clock::now() + kStoreWait); !left.empty())
+        return Failed("nothing stored: " + left);
+    // A damaged file kept aside on the way is worth a word, though the value is stored.
+    for (const Log::Entry& entry : log.Entries())
+        if (entry.level == Log::Level::Error) std::cerr << "skyrocket: " << entry.text << "\n";
     return 0;
 }
 
@@ -204,7 +232,10 @@ int RunCommandLine(int argc, char** argv) {
         return SettingsCommand(line.settingsVerb, line.key, line.value, line.asInt, line.settingsDataDir);
     if (line.action == CommandLine::Action::GamesDump) {
         std::filesystem::path dir = line.gamesDumpDir.empty() ? DefaultDataDir() : line.gamesDumpDir;
-        std::cout << DumpLocalGames(dir) << '\n';
+        std::string error;
+        std::string account = DumpLocalGames(dir, &error);
+        if (!error.empty()) return Failed(error);
+        std::cout << account << '\n';
         return 0;
     }
     // A levels file that does not load stops the game and the level check before they start.

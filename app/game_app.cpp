@@ -3,11 +3,15 @@
 #include <chrono>
 #include <cstdlib>
 #include <iostream>
+#include <sstream>
+#include <stdexcept>
 #include <thread>
+#include <vector>
 
 #include "content/scenes.h"
 #include "content/sprites.h"
 #include "platform/ads.h"
+#include "platform/folder_lock.h"
 #include "platform/games_client.h"
 #include "platform/local_ads.h"
 #include "platform/local_games.h"
@@ -16,6 +20,13 @@
 #include "platform/settings.h"
 #include "script_runner.h"
 #include "script_setup.h"
+
+namespace {
+
+// At exit, how long the stores' writes wait for another program to let go of a file.
+constexpr auto kExitWait = std::chrono::seconds(30);
+
+}  // namespace
 
 std::filesystem::path DefaultDataDir() {
     if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::filesystem::path(xdg) / "skyrocket";
@@ -28,8 +39,11 @@ GameApp::GameApp(const GameOptions& options)
     : options_(options), log_(std::make_unique<Log::Capture>(Log::Capture::Keep::Distinct)) {
     if (options_.dataDir.empty()) options_.dataDir = DefaultDataDir();
     if (options_.gamesDir.empty()) options_.gamesDir = options_.dataDir;
+    // Before any store is opened or any file made, so that a refused second game changes nothing.
+    lock_ = std::make_unique<FolderLock>(options_.dataDir);
+    if (lock_->Result() == FolderLock::Outcome::Taken || lock_->Result() == FolderLock::Outcome::Failed)
+        throw std::runtime_error(lock_->Message());
     std::error_code ec;
-    std::filesystem::create_directories(options_.dataDir, ec);
     std::filesystem::create_directories(options_.gamesDir, ec);
 
     if (options_.logFile) {
@@ -39,6 +53,7 @@ GameApp::GameApp(const GameOptions& options)
         Log::ToFile((options_.dataDir / "skyrocket.log").string());
     }
     Log::ToConsole(options_.headless ? Log::Level::Error : Log::Level::Info);
+    if (lock_->Result() == FolderLock::Outcome::Unlockable) Log::Warning(lock_->Message() + "; playing without it");
 
     if (options_.seed)
         Random::Seed(*options_.seed);
@@ -54,9 +69,10 @@ GameApp::GameApp(const GameOptions& options)
     UseAds(ads_.get());
 
     engine_ = std::make_unique<Engine>();
-    engine_->AddInputPump([] {
+    engine_->AddInputPump([this] {
         Games().Pump();
         Ads().Pump();
+        settings_->Pump();
     });
     if (!options_.headless) {
         SdlBackendOptions window;
@@ -86,7 +102,19 @@ int GameApp::Run() {
         std::cerr << "skyrocket: cannot write the screenshot " << *options_.screenshot << "\n";
         if (code == 0) code = 1;
     }
-    return code;
+    return FlushStores(code);
+}
+
+int GameApp::FlushStores(int code) {
+    const auto deadline = std::chrono::steady_clock::now() + kExitWait;
+    std::vector<std::string> unwritten;
+    if (std::string left = settings_->Flush(deadline); !left.empty()) unwritten.push_back("settings: " + left);
+    if (auto* local = dynamic_cast<LocalGames*>(games_.get())) {
+        if (std::string left = local->Flush(deadline); !left.empty()) unwritten.push_back("Local games: " + left);
+    }
+    // The console shows every error line, in a window and headless, so the log says it once for both.
+    for (const std::string& line : unwritten) Log::Error(line);
+    return unwritten.empty() || code != 0 ? code : 1;
 }
 
 int GameApp::RunHeadless() {

@@ -13,6 +13,7 @@
 
 class SettingsStore;
 class GamesClient;
+class FolderLock;
 class AdsService;
 class Backend;
 
@@ -39,10 +40,13 @@ int PlayGame(const GameOptions& options);
 /// Owns everything a run of the game needs. Services are chosen here, once.
 class GameApp {
 public:
+    /// Takes the data folder's lock first: throws, having changed nothing, when another game
+    /// holds it or the folder cannot be used.
     explicit GameApp(const GameOptions& options);
     ~GameApp();
 
-    /// Plays until the game quits, the frames run out or the script ends; returns the exit code.
+    /// Plays until the game quits, the frames run out or the script ends; then waits for the
+    /// stores' writes. Returns the exit code (1 when some write could not be made).
     int Run();
 
     Engine& engine() { return *engine_; }
@@ -51,8 +55,12 @@ public:
 private:
     int RunHeadless();
     int RunWindow();
+    /// Waits (up to 30 s for a lock) until the stores have written everything; reports on stderr
+    /// and in the log what they could not. Returns code, or 1 when something was not written.
+    int FlushStores(int code);
 
     GameOptions options_;
+    std::unique_ptr<FolderLock> lock_;  // first: it goes last, after the stores are closed
     std::unique_ptr<Log::Capture> log_;
     std::unique_ptr<SettingsStore> settings_;
     std::unique_ptr<GamesClient> games_;

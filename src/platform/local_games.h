@@ -1,14 +1,18 @@
 // The embedded local games service: one local player account kept in a folder, answered a frame later.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/games_client.h"
+#include "platform/store_writer.h"
 
 /// One local player's account as stored: what the dump prints and the overlays show.
 struct LocalAccount {
@@ -41,12 +45,18 @@ struct LocalGamesScreens {
     LocalGamesScreen open = LocalGamesScreen::None;  // opens only while signed in
 };
 
-/// The local service over gamesDir/games.db. Each process opens its own connection, so two
-/// game processes sharing one folder see each other's writes.
+/// The local service over gamesDir/games.db. Answers come on the next Pump from an account kept in
+/// memory; each change goes into that account at once and is written to games.db, in order, by a
+/// background writer, so that no frame waits for the disk. Each process opens its own connection,
+/// and the writer reads back what another game process sharing the folder committed, so that a
+/// second device sees the first one's saved game a moment after it was written.
 class LocalGames final : public GamesClient {
 public:
     /// Opens (or creates) the account in gamesDir; acceptSignIn is the answer to every sign-in.
+    /// A file that fails SQLite's quick check is kept aside as games.db.corrupt (.corrupt.2, ...)
+    /// with an error logged, and a fresh account starts.
     LocalGames(const std::filesystem::path& gamesDir, bool acceptSignIn);
+    /// Flushes what is still queued, waiting up to 30 s for a lock.
     ~LocalGames() override;
     LocalGames(const LocalGames&) = delete;
     LocalGames& operator=(const LocalGames&) = delete;
@@ -74,14 +84,41 @@ public:
     const LocalGamesScreens& Screens() const;
     /// Closes the open screen (its close button in the window build).
     void CloseScreen();
-    /// The account as stored now; empty when the store could not be opened.
+    /// The account as this game sees it now; empty when the store could not be opened.
     LocalAccount Account() const;
+    /// Waits until every change so far is in games.db and what other game processes wrote there
+    /// has been read back, or until the deadline; empty when everything was written, else one
+    /// line saying what was not and why.
+    std::string Flush(std::chrono::steady_clock::time_point deadline);
 
 private:
-    struct Store;
-    void Debug(const std::string& text) const;
+    class AccountFile;
 
-    std::unique_ptr<Store> store_;
+    /// One change of the account: made here at once, written to games.db by the writer.
+    struct Change {
+        enum class Kind { Score, Progress, NewGame, Commit };
+        Change(Kind kind, std::string id) : kind(kind), id(std::move(id)) {}
+        Kind kind;
+        std::string id;  ///< the leaderboard, achievement or saved game
+        std::int64_t score = 0;
+        double percent = 0;
+        SavedGameUpdate update;
+        std::vector<std::uint8_t> data;
+        std::uint64_t number = 0;  ///< its place in the order of changes, from 1
+    };
+
+    void Debug(const std::string& text) const;
+    /// Applies a change to the account at once and queues it for games.db.
+    void Make(Change change);
+    /// Takes over what the writer read back from games.db, with the changes it has not written yet.
+    void TakeReadBack();
+    void LogNotes();
+
+    std::unique_ptr<AccountFile> file_;  // null when the folder cannot hold an account
+    LocalAccount account_;
+    std::deque<Change> unconfirmed_;  // made here, not yet known to be in games.db
+    std::uint64_t made_ = 0;          // changes made so far
+    bool changesSinceFlush_ = false;
     PendingCompletions pending_;
     GamesConfig config_;
     LocalGamesScreens screens_;
@@ -90,6 +127,7 @@ private:
     bool debugLogging_ = false;
     bool active_ = false;
     bool signedIn_ = false;
+    std::unique_ptr<StoreWriter> writer_;  // last: its thread stops before the file goes
 };
 
 /// Opens the local service on gamesDir (see LocalGames).
@@ -98,5 +136,6 @@ std::unique_ptr<LocalGames> OpenLocalGames(const std::filesystem::path& gamesDir
 /// The account in gamesDir as one compact JSON object:
 /// {"leaderboards":{ID:{"best":N,"submissions":N}},"achievements":{ID:{"reports":N}},
 ///  "savedGames":{NAME:{"data":TEXT,"description":TEXT,"playedTimeMs":N,"hasCover":BOOL}}}.
-/// A missing or unreadable account prints as empty (unreadable also logs an error).
-std::string DumpLocalGames(const std::filesystem::path& gamesDir);
+/// Read without changing anything; a folder without an account prints as empty. An account that
+/// cannot be read (damaged, out of reach) prints as empty too, with why in error when it is given.
+std::string DumpLocalGames(const std::filesystem::path& gamesDir, std::string* error = nullptr);

@@ -2,15 +2,25 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <fstream>
 #include <optional>
+#include <thread>
 
 #include "platform/log.h"
+#include "support/database_file.h"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+/// A deadline for a flush that has nothing to wait for but the disk.
+std::chrono::steady_clock::time_point Soon() {
+    return std::chrono::steady_clock::now() + std::chrono::seconds(10);
+}
 
 std::vector<std::uint8_t> Bytes(const std::string& text) {
     return {text.begin(), text.end()};
@@ -228,6 +238,9 @@ TEST_F(LocalGamesTest, ACommittedGameReadsBackHereAndOnASecondDevice) {
     ASSERT_NE(written, nullptr);
     EXPECT_EQ(written->TotalTimePlayed(), std::chrono::milliseconds(65000));
     EXPECT_EQ(written->Description(), "Saved Game at 1/2/2025 10:00:00");
+    // The commit reaches games.db in the background; the second device reads it back from there.
+    ASSERT_EQ(games->Flush(Soon()), "");
+    ASSERT_EQ(other->Flush(Soon()), "");
 
     for (GamesClient* device :
          {static_cast<GamesClient*>(games.get()), static_cast<GamesClient*>(other.get())}) {
@@ -243,6 +256,7 @@ TEST_F(LocalGamesTest, ACommittedGameReadsBackHereAndOnASecondDevice) {
     ASSERT_EQ(
         Commit(*other, fromOther, {std::chrono::milliseconds(70000), "later", std::nullopt}, "{}").first,
         GamesStatus::Success);
+    ASSERT_EQ(other->Flush(Soon()), "");
     auto fresh = OpenLocalGames(dir_, true);
     LocalAccount::SavedGame stored = fresh->Account().savedGames["dizodaruzide"];
     EXPECT_EQ(stored.data, Bytes("{}"));
@@ -250,7 +264,127 @@ TEST_F(LocalGamesTest, ACommittedGameReadsBackHereAndOnASecondDevice) {
     EXPECT_EQ(stored.description, "later");
     EXPECT_TRUE(stored.hasCover);
     EXPECT_TRUE(Score(*other, 9, "board"));
+    ASSERT_EQ(other->Flush(Soon()), "");
+    ASSERT_EQ(games->Flush(Soon()), "");
     EXPECT_EQ(games->Account().leaderboards["board"].best, 9);
+}
+
+TEST_F(LocalGamesTest, WhatAnotherDeviceCommitsIsReadBackWhileTheGamePumpsWithItsOwnChangesKept) {
+    auto games = SignedIn();
+    EXPECT_TRUE(Score(*games, 10, "board"));
+    ASSERT_EQ(games->Flush(Soon()), "");
+
+    // Another device commits its saved game, then holds the file, so this device's next change
+    // waits in the queue while the other's copy is read back.
+    ASSERT_EQ(ExecOn(dir_ / "games.db", "INSERT INTO saved_games VALUES('dizodaruzide', "
+                                        "CAST('{\"levelsUnlocked\":9}' AS BLOB), 'theirs', 500, NULL)"),
+              "");
+    HeldLock other(dir_ / "games.db");
+    ASSERT_TRUE(other.Held());
+    EXPECT_TRUE(Score(*games, 25, "board"));
+    EXPECT_TRUE(Progress(*games, "ach", 100.0));
+
+    bool seen = false;
+    for (int frame = 0; frame < 2000 && !seen; ++frame) {
+        games->Pump();
+        seen = games->Account().savedGames.count("dizodaruzide") > 0;
+        if (!seen) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_TRUE(seen) << "the other device's saved game was never read back";
+    auto [status, opened] = Open(*games, "dizodaruzide");
+    ASSERT_EQ(status, GamesStatus::Success);
+    EXPECT_EQ(opened->Description(), "theirs");
+    EXPECT_EQ(Read(*games, opened).second, Bytes(R"({"levelsUnlocked":9})"));
+    // The changes still waiting for the file count once, on top of what was read back.
+    LocalAccount account = games->Account();
+    EXPECT_EQ(account.leaderboards["board"].best, 25);
+    EXPECT_EQ(account.leaderboards["board"].submissions, 2);
+    EXPECT_EQ(account.achievements["ach"].reports, 1);
+
+    other.Release();
+    ASSERT_EQ(games->Flush(Soon()), "");
+    account = games->Account();
+    EXPECT_EQ(account.leaderboards["board"].submissions, 2);
+    EXPECT_EQ(account.achievements["ach"].reports, 1);
+    EXPECT_EQ(account.savedGames["dizodaruzide"].description, "theirs");
+    EXPECT_EQ(DumpLocalGames(dir_),
+              R"({"leaderboards":{"board":{"best":25,"submissions":2}},"achievements":{"ach":{"reports":1}},)"
+              R"("savedGames":{"dizodaruzide":{"data":"{\"levelsUnlocked\":9}","description":"theirs",)"
+              R"("playedTimeMs":500,"hasCover":false}}})");
+}
+
+TEST_F(LocalGamesTest, AHeldLockDelaysChangesWhileEveryRequestIsAnsweredAndDropsNone) {
+    SignedIn()->Flush(Soon());  // the file exists, as after an earlier run
+    HeldLock other(dir_ / "games.db");
+    ASSERT_TRUE(other.Held());
+    Log::Capture log;
+    auto games = SignedIn();
+    EXPECT_TRUE(Score(*games, 7, "board"));
+    EXPECT_TRUE(Progress(*games, "ach", 100.0));
+    auto [openStatus, opened] = Open(*games, "dizodaruzide");
+    ASSERT_EQ(openStatus, GamesStatus::Success);
+    EXPECT_EQ(Commit(*games, opened, {std::chrono::milliseconds(900), "mine", Bytes("png")}, "{}").first,
+              GamesStatus::Success);
+    EXPECT_EQ(Read(*games, opened).second, Bytes("{}"));
+
+    const std::string waiting = games->Flush(std::chrono::steady_clock::now() + std::chrono::milliseconds(300));
+    EXPECT_NE(waiting.find("could not write 4 changes"), std::string::npos) << waiting;
+    EXPECT_NE(waiting.find("score for board, progress of ach, saved game dizodaruzide"), std::string::npos)
+        << waiting;
+    EXPECT_EQ(DumpLocalGames(dir_), R"({"leaderboards":{},"achievements":{},"savedGames":{}})");
+
+    other.Release();
+    EXPECT_EQ(games->Flush(Soon()), "");
+    EXPECT_EQ(DumpLocalGames(dir_),
+              R"({"leaderboards":{"board":{"best":7,"submissions":1}},"achievements":{"ach":{"reports":1}},)"
+              R"("savedGames":{"dizodaruzide":{"data":"{}","description":"mine","playedTimeMs":900,"hasCover":true}}})");
+    EXPECT_EQ(log.Entries().size(), 0u) << ::testing::PrintToString(log.Texts());
+}
+
+TEST_F(LocalGamesTest, TwoFirstLaunchesAtOnceBothGetTheirAccount) {
+    constexpr int kGames = 4;
+    constexpr int kScores = 50;
+    // The games wait at a start line (the pipe's end closing) so that their opens meet.
+    int startLine[2];
+    ASSERT_EQ(pipe(startLine), 0);
+    std::vector<pid_t> children;
+    for (int g = 0; g < kGames; ++g) {
+        pid_t child = fork();
+        ASSERT_NE(child, -1);
+        if (child == 0) {
+            close(startLine[1]);
+            char go;
+            [[maybe_unused]] ssize_t n = read(startLine[0], &go, 1);
+            Log::Capture childLog;
+            bool ok = true;
+            {
+                auto games = OpenLocalGames(dir_, true);
+                games->Initialize(GamesConfig{.savedGames = true});
+                games->Activate();
+                games->SignIn(nullptr);
+                games->Pump();
+                for (int i = 0; i < kScores; ++i) {
+                    std::optional<bool> taken;
+                    games->ReportScore(i, "board", [&](bool t) { taken = t; });
+                    games->Pump();
+                    ok = ok && taken.value_or(false);
+                }
+                ok = ok && games->Flush(Soon()).empty();
+            }
+            for (const Log::Entry& e : childLog.Entries()) std::fprintf(stderr, "other game: %s\n", e.text.c_str());
+            _exit(ok && childLog.Entries().empty() ? 0 : 1);
+        }
+        children.push_back(child);
+    }
+    close(startLine[0]);
+    close(startLine[1]);
+    for (pid_t child : children) {
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a game went without its account";
+    }
+    EXPECT_EQ(DumpLocalGames(dir_),
+              R"({"leaderboards":{"board":{"best":49,"submissions":200}},"achievements":{},"savedGames":{}})");
 }
 
 TEST_F(LocalGamesTest, DumpPrintsTheAccountAsOneCompactObject) {
@@ -285,6 +419,72 @@ TEST_F(LocalGamesTest, AFileThatIsNotADatabaseIsKeptAsideAndAFreshAccountStarts)
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), kJunk);
     EXPECT_TRUE(Score(*games, 7, "board"));
     EXPECT_EQ(games->Account().leaderboards["board"].best, 7);
+}
+
+TEST_F(LocalGamesTest, DamagedCopiesAreKeptAsideUnderTheNextFreeNumberAndCloudSaveWorksAgain) {
+    auto readBytes = [](const fs::path& file) {
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    auto makeAccount = [&] {
+        auto games = SignedIn();
+        Score(*games, 300, "board");
+        SavedGameHandle game = Open(*games, "dizodaruzide").second;
+        Commit(*games, game, {std::chrono::milliseconds(5), "old", Bytes("png")}, R"({"levelsUnlocked":3})");
+        ASSERT_EQ(games->Flush(Soon()), "");
+    };
+    const fs::path file = dir_ / "games.db";
+    std::string kept[2];
+    for (int copy = 0; copy < 2; ++copy) {
+        SCOPED_TRACE(copy == 0 ? "first damaged copy" : "second damaged copy");
+        makeAccount();
+        DamagePage(file, 2, copy == 0 ? '\x11' : '\x22');  // the leaderboards' table
+        kept[copy] = readBytes(file);
+
+        Log::Capture log;
+        auto games = SignedIn();
+        ASSERT_EQ(log.Entries().size(), 1u) << ::testing::PrintToString(log.Texts());
+        EXPECT_EQ(log.Entries()[0].level, Log::Level::Error);
+        EXPECT_TRUE(games->Account().leaderboards.empty());
+        SavedGameHandle game = Open(*games, "dizodaruzide").second;
+        EXPECT_EQ(Commit(*games, game, {std::chrono::milliseconds(9), "new", std::nullopt}, "{}").first,
+                  GamesStatus::Success);
+        ASSERT_EQ(games->Flush(Soon()), "");
+        EXPECT_EQ(IntegrityOf(file), "ok");
+        EXPECT_EQ(DumpLocalGames(dir_),
+                  R"({"leaderboards":{},"achievements":{},"savedGames":{"dizodaruzide":{"data":"{}",)"
+                  R"("description":"new","playedTimeMs":9,"hasCover":false}}})");
+    }
+    EXPECT_EQ(readBytes(dir_ / "games.db.corrupt"), kept[0]);
+    EXPECT_EQ(readBytes(dir_ / "games.db.corrupt.2"), kept[1]);
+}
+
+TEST_F(LocalGamesTest, DamageFoundWhileRunningKeepsTheFileAsideAndRewritesTheAccount) {
+    {
+        auto games = SignedIn();
+        Score(*games, 300, "board");
+        Progress(*games, "ach", 50.0);
+        SavedGameHandle game = Open(*games, "dizodaruzide").second;
+        Commit(*games, game, {std::chrono::milliseconds(5), "mine", Bytes("png")}, R"({"levelsUnlocked":3})");
+    }
+    Log::Capture log;
+    auto games = SignedIn();
+    // The leaderboards' page is damaged under the running game; another program's commit then
+    // makes the writer read the file afresh, and the damage shows.
+    DamagePage(dir_ / "games.db", 2);
+    ASSERT_EQ(ExecOn(dir_ / "games.db", "CREATE TABLE theirs(x)"), "");
+    EXPECT_TRUE(Score(*games, 400, "board"));
+    ASSERT_EQ(games->Flush(Soon()), "");
+    games->Pump();
+
+    ASSERT_EQ(log.Entries().size(), 1u) << ::testing::PrintToString(log.Texts());
+    EXPECT_EQ(log.Entries()[0].level, Log::Level::Error);
+    EXPECT_TRUE(fs::exists(dir_ / "games.db.corrupt"));
+    EXPECT_EQ(IntegrityOf(dir_ / "games.db"), "ok");
+    EXPECT_EQ(DumpLocalGames(dir_),
+              R"({"leaderboards":{"board":{"best":400,"submissions":2}},"achievements":{"ach":{"reports":1}},)"
+              R"("savedGames":{"dizodaruzide":{"data":"{\"levelsUnlocked\":3}","description":"mine",)"
+              R"("playedTimeMs":5,"hasCover":true}}})");
 }
 
 TEST_F(LocalGamesTest, AFolderThatCannotHoldAnAccountDegradesToRefusals) {

@@ -15,14 +15,21 @@
 #include <functional>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/log.h"
+#include "support/database_file.h"
 #include "support/temp_folder.h"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+/// A deadline for a flush that has nothing to wait for but the disk.
+std::chrono::steady_clock::time_point Soon() {
+    return std::chrono::steady_clock::now() + std::chrono::seconds(10);
+}
 
 /// The settings file of a store opened on the folder.
 fs::path SettingsFile(const TempFolder& folder) { return folder.Path() / "settings.db"; }
@@ -338,6 +345,7 @@ TEST(SqliteSettings, AFullDiskLogsOnceKeepsValuesAndWritesThemWhenThereIsRoomAga
     TempFolder folder;
     auto store = OpenSettings(folder.Path());
     store->SetInt("tq_audio", 1);
+    ASSERT_EQ(store->Flush(Soon()), "");
 
     // Files may not grow past their present size: every later commit fails like a full disk.
     std::error_code ec;
@@ -355,19 +363,113 @@ TEST(SqliteSettings, AFullDiskLogsOnceKeepsValuesAndWritesThemWhenThereIsRoomAga
         store->SetString(key, std::string(3000, 'r'));
         readBack.push_back(store->GetString(key, "NAN"));
     }
+    // The writer meets the full disk on its own thread; its one error line comes with a later frame.
+    bool reported = false;
+    for (int frame = 0; frame < 2000 && !reported; ++frame) {
+        store->Pump();
+        reported = ErrorCount(log) > 0;
+        if (!reported) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
     setrlimit(RLIMIT_FSIZE, &old);
     signal(SIGXFSZ, oldHandler);
 
-    EXPECT_EQ(ErrorCount(log), 1) << ::testing::PrintToString(log.Texts());
+    EXPECT_TRUE(reported);
     for (const std::string& text : readBack) EXPECT_EQ(text, std::string(3000, 'r'));
 
     store->SetInt("tq_music", 0);
+    EXPECT_EQ(store->Flush(Soon()), "");
     store.reset();
     store = OpenSettings(folder.Path());
     EXPECT_EQ(store->List().size(), 22u);
     EXPECT_EQ(store->GetString("tq2_stage19", "NAN"), std::string(3000, 'r'));
     EXPECT_EQ(store->GetInt("tq_music", 1), 0);
+    EXPECT_EQ(ErrorCount(log), 1) << ::testing::PrintToString(log.Texts());
+}
+
+// --- Another program holding the file ----------------------------------------------------------------
+
+TEST(SqliteSettings, AHeldLockDelaysWritesAndDropsNone) {
+    TempFolder folder;
+    MakeStoredFile(folder);
+    Log::Capture log;
+    auto store = OpenSettings(folder.Path());
+    HeldLock other(SettingsFile(folder));
+    ASSERT_TRUE(other.Held());
+    ASSERT_TRUE(other.Exec("INSERT INTO prefs VALUES('theirs', 'int', 7)"));
+
+    // Every write is seen at once, though none can reach the file yet.
+    for (int level = 1; level <= 48; ++level) store->SetInt("attempts" + std::to_string(level), level);
+    store->SetString("tq2_stage1", "{\"id\":1}");
+    EXPECT_EQ(store->GetInt("attempts48", 1), 48);
+    EXPECT_EQ(store->GetString("tq2_stage1", "NAN"), "{\"id\":1}");
+    std::string waiting = store->Flush(std::chrono::steady_clock::now() + std::chrono::milliseconds(300));
+    EXPECT_NE(waiting.find("could not write 49 values"), std::string::npos) << waiting;
+    EXPECT_NE(waiting.find("locked"), std::string::npos) << waiting;
+    EXPECT_NE(waiting.find("attempts1, attempts2"), std::string::npos) << waiting;
+
+    other.Release();
+    EXPECT_EQ(store->Flush(Soon()), "");
+    store.reset();
+    store = OpenSettings(folder.Path());
+    EXPECT_EQ(store->List().size(), 40u + 49u + 1u);
+    EXPECT_EQ(store->GetInt("attempts48", 1), 48);
+    EXPECT_EQ(store->GetInt("theirs", 0), 7);
+    EXPECT_EQ(ErrorCount(log), 0) << ::testing::PrintToString(log.Texts());
+}
+
+TEST(SqliteSettings, DamageFoundWhileRunningKeepsTheFileAsideAndRewritesTheValuesInMemory) {
+    TempFolder folder;
+    MakeStoredFile(folder);
+    Log::Capture log;
+    auto store = OpenSettings(folder.Path());
+    ASSERT_EQ(store->List().size(), 40u);
+
+    // The key index is damaged under the running game; another program's commit then makes the
+    // store read its pages afresh, and the next write finds the damage.
+    DamagePage(SettingsFile(folder), 3);
+    ASSERT_EQ(ExecOn(SettingsFile(folder), "CREATE TABLE theirs(x)"), "");
+    store->SetInt("tq_music", 0);
+    EXPECT_EQ(store->Flush(Soon()), "");
+    EXPECT_EQ(ErrorCount(log), 1) << ::testing::PrintToString(log.Texts());
+    EXPECT_TRUE(fs::exists(fs::path(SettingsFile(folder)) += ".corrupt"));
+    EXPECT_EQ(IntegrityOf(SettingsFile(folder)), "ok");
+
+    store->SetInt("tq_audio", 0);
+    store.reset();
+    store = OpenSettings(folder.Path());
+    EXPECT_EQ(store->List().size(), 42u);
+    EXPECT_EQ(store->GetString("key39", ""), std::string(200, 'a' + 39 % 26));
+    EXPECT_EQ(store->GetInt("tq_music", 1), 0);
+    EXPECT_EQ(store->GetInt("tq_audio", 1), 0);
     EXPECT_EQ(ErrorCount(log), 1);
+}
+
+// --- Reading the file for the command line --------------------------------------------------------------
+
+TEST(SettingsFileRead, ListsWhatIsStoredAndSaysWhyItCannot) {
+    TempFolder folder;
+    EXPECT_TRUE(ReadSettingsFile(folder.Path() / "fresh").entries.empty());
+    EXPECT_EQ(ReadSettingsFile(folder.Path() / "fresh").error, "");
+    EXPECT_FALSE(fs::exists(folder.Path() / "fresh")) << "reading made the folder";
+
+    OpenSettings(folder.Path())->SetString("tq_difficulty", "NORMAL");
+    ASSERT_EQ(ExecOn(SettingsFile(folder), "INSERT INTO prefs VALUES('broken', 'int', 'ten')"), "");
+    SettingsFileContents contents = ReadSettingsFile(folder.Path());
+    EXPECT_EQ(contents.error, "");
+    ASSERT_EQ(contents.entries.size(), 1u) << "the row of the wrong shape is left out";
+    EXPECT_EQ(contents.entries[0].key, "tq_difficulty");
+    EXPECT_EQ(contents.entries[0].value, "NORMAL");
+
+    WriteBytes(folder.Path() / "file", "x");
+    EXPECT_NE(ReadSettingsFile(folder.Path() / "file").error.find("is not a folder"), std::string::npos);
+
+    MakeStoredFile(folder);
+    DamagePage(SettingsFile(folder), 2);
+    const std::string damaged = ReadBytes(SettingsFile(folder));
+    contents = ReadSettingsFile(folder.Path());
+    EXPECT_NE(contents.error.find("is damaged"), std::string::npos) << contents.error;
+    EXPECT_EQ(ReadBytes(SettingsFile(folder)), damaged) << "reading changed the damaged file";
+    EXPECT_FALSE(fs::exists(fs::path(SettingsFile(folder)) += ".corrupt"));
 }
 
 TEST(SettingsChoice, GameCodeReachesTheChosenStore) {
