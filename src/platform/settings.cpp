@@ -35,6 +35,8 @@ struct Value {
 };
 
 using Values = std::map<std::string, Value, std::less<>>;
+/// Rows that read as neither kind, by key: the stored value's text form.
+using Unreadable = std::map<std::string, std::string, std::less<>>;
 
 /// Keeps every value in a sorted map; the disk store adds its writes in Stored().
 class MemorySettings : public SettingsStore {
@@ -55,7 +57,15 @@ public:
         Put(key, Value{true, 0, std::string(value)});
     }
 
-    bool HasKey(std::string_view key) const override { return values_.find(key) != values_.end(); }
+    bool HasKey(std::string_view key) const override {
+        return values_.find(key) != values_.end() || unreadable_.find(key) != unreadable_.end();
+    }
+
+    std::optional<std::string> UnreadableValue(std::string_view key) const override {
+        auto it = unreadable_.find(key);
+        if (it == unreadable_.end()) return std::nullopt;
+        return it->second;
+    }
 
     std::vector<Entry> List() const override {
         std::vector<Entry> entries;
@@ -71,9 +81,11 @@ protected:
     virtual void Stored(const std::string& /*key*/, const Value& /*value*/) {}
 
     Values values_;
+    Unreadable unreadable_;
 
 private:
     void Put(std::string_view key, Value value) {
+        if (auto gone = unreadable_.find(key); gone != unreadable_.end()) unreadable_.erase(gone);
         auto it = values_.find(key);
         if (it == values_.end()) {
             it = values_.emplace(std::string(key), std::move(value)).first;
@@ -104,8 +116,9 @@ constexpr const char* kUpsert =
     "ON CONFLICT(key) DO UPDATE SET kind = excluded.kind, value = excluded.value";
 constexpr const char* kSelectAll = "SELECT key, kind, value FROM prefs";
 
-/// Reads every row into out; a row of the wrong shape is left out, with a line in invalid.
-int LoadRows(sqlite3* db, Values& out, std::vector<std::string>& invalid) {
+/// Reads every row into out; a row of the wrong shape is left out, with a line in invalid and,
+/// when unreadable is given, its value's text form there.
+int LoadRows(sqlite3* db, Values& out, std::vector<std::string>& invalid, Unreadable* unreadable = nullptr) {
     Stmt select;
     int rc = Prepare(db, kSelectAll, select);
     if (rc != SQLITE_OK) return rc;
@@ -128,6 +141,7 @@ int LoadRows(sqlite3* db, Values& out, std::vector<std::string>& invalid) {
         }
         invalid.push_back("settings: the value under \"" + OneLine(key) + "\" in " + kFileName +
                           " is not a valid " + OneLine(kind) + "; it reads as absent");
+        if (unreadable) (*unreadable)[key] = std::string(ColumnText(row, 2));
     }
     if (rc != SQLITE_DONE) return rc;
     out = std::move(loaded);
@@ -154,7 +168,7 @@ public:
 
     /// Sets up a fresh connection: the table, the kept statement and, when into is given, every
     /// row read into it. A table of another shape means the file is not a store of ours.
-    int SetUp(sqlite3* db, Values* into, std::vector<std::string>* invalid) {
+    int SetUp(sqlite3* db, Values* into, std::vector<std::string>* invalid, Unreadable* unreadable = nullptr) {
         upsert_.reset();
         if (invalid) invalid->clear();  // a try before this one may have read another file
         int rc = QueryText(db, kCreateTable, nullptr);
@@ -162,7 +176,7 @@ public:
         rc = Prepare(db, kUpsert, upsert_);
         if (rc != SQLITE_OK) return IsBroken(rc) || (rc & 0xff) == SQLITE_ERROR ? SQLITE_NOTADB : rc;
         if (into) {
-            rc = LoadRows(db, *into, *invalid);
+            rc = LoadRows(db, *into, *invalid, unreadable);
             if (rc != SQLITE_OK) return rc;
         }
         return SQLITE_OK;
@@ -275,8 +289,10 @@ public:
     void Open() {
         std::vector<std::string> invalid;
         Values loaded;
+        Unreadable unreadable;
         Opened opened = OpenForWriting(
-            file_.Path(), [&](sqlite3* db) { return file_.SetUp(db, &loaded, &invalid); }, kOpenBusyWait);
+            file_.Path(), [&](sqlite3* db) { return file_.SetUp(db, &loaded, &invalid, &unreadable); },
+            kOpenBusyWait);
         if (!opened.movedTo.empty()) {
             Log::Error("settings: " + std::string(kFileName) + " is not a usable database (" + opened.reason +
                        "); moved it aside to " + opened.movedTo.filename().string() + " and started afresh");
@@ -291,6 +307,7 @@ public:
             return;
         }
         values_ = std::move(loaded);
+        unreadable_ = std::move(unreadable);
         file_.Adopt(std::move(opened.db), values_);
         writer_ = std::make_unique<StoreWriter>();
     }
@@ -335,7 +352,7 @@ private:
         Opened opened = OpenForReading(file_.Path());
         if (!opened.Ok()) return;
         std::vector<std::string> invalid;
-        LoadRows(opened.db.get(), values_, invalid);
+        LoadRows(opened.db.get(), values_, invalid, &unreadable_);
     }
 
     SettingsFile file_;

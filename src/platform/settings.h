@@ -4,6 +4,7 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,8 +29,12 @@ public:
     virtual void SetInt(std::string_view key, int value) = 0;
     /// Stores a text; the next read sees it at once.
     virtual void SetString(std::string_view key, std::string_view value) = 0;
-    /// Whether some value (of either kind) is stored under the key.
+    /// Whether some value (of either kind) is stored under the key, also one that cannot be read.
     virtual bool HasKey(std::string_view key) const = 0;
+    /// The stored form, as text, of a value under the key that reads as neither an integer nor a
+    /// text (another program wrote a BLOB there, say); nothing when the key holds no such value.
+    /// Writing the key replaces it. Lets the owner of a record keep such a value aside.
+    virtual std::optional<std::string> UnreadableValue(std::string_view /*key*/) const { return std::nullopt; }
     /// Every stored value, sorted by key.
     virtual std::vector<Entry> List() const = 0;
 

@@ -324,9 +324,17 @@ StageManager::Stage StageManager::PopulateStage(Stage stage) {
     const bool known = RulesOf(stage.id).has_value();
     if (text == NAN_TEXT) {
         // An integer under the key also reads as absent; it is kept like any other broken value.
-        if (known && store.HasKey(stage.PREF_STAGE) && store.GetString(stage.PREF_STAGE, "").empty()) {
-            const std::string number = std::to_string(store.GetInt(stage.PREF_STAGE, 0));
-            return RepairStage(std::move(stage), number, "it is an integer");
+        if (known && store.HasKey(stage.PREF_STAGE)) {
+            // A value stored as something else than a text (a BLOB another program wrote, say):
+            // what of it still reads as a record is repaired like any broken text.
+            if (std::optional<std::string> raw = store.UnreadableValue(stage.PREF_STAGE)) {
+                StageRecordCheck check = CheckStageRecord(*raw, stage.id);
+                return RepairStage(std::move(check.stage), *raw, "it is not stored as a text");
+            }
+            if (store.GetString(stage.PREF_STAGE, "").empty()) {
+                const std::string number = std::to_string(store.GetInt(stage.PREF_STAGE, 0));
+                return RepairStage(std::move(stage), number, "it is an integer");
+            }
         }
         PopulateLevels(stage);
         return stage;

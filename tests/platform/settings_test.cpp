@@ -444,6 +444,32 @@ TEST(SqliteSettings, DamageFoundWhileRunningKeepsTheFileAsideAndRewritesTheValue
     EXPECT_EQ(ErrorCount(log), 1);
 }
 
+TEST(SqliteSettings, ARowOfTheWrongShapeReadsAsAbsentButIsKnownUntilTheKeyIsWritten) {
+    TempFolder folder;
+    OpenSettings(folder.Path());  // makes the file and its table
+    ASSERT_EQ(ExecOn(SettingsFile(folder), "INSERT INTO prefs VALUES('bytes', 'text', X'7B7D'), "
+                                           "('word', 'int', 'ten'), ('huge', 'int', 4294967296)"),
+              "");
+    Log::Capture log;
+    auto store = OpenSettings(folder.Path());
+    struct Case {
+        const char* key;
+        const char* stored;
+    } cases[] = {{"bytes", "{}"}, {"word", "ten"}, {"huge", "4294967296"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        EXPECT_EQ(store->GetString(c.key, "absent"), "absent");
+        EXPECT_EQ(store->GetInt(c.key, -1), -1);
+        EXPECT_TRUE(store->HasKey(c.key)) << "a copy kept aside must not land on it";
+        EXPECT_EQ(store->UnreadableValue(c.key), std::optional<std::string>(c.stored));
+    }
+    EXPECT_EQ(ErrorCount(log), 3);
+    store->SetString("bytes", "text now");
+    EXPECT_EQ(store->UnreadableValue("bytes"), std::nullopt);
+    ASSERT_EQ(store->Flush(std::chrono::steady_clock::now() + std::chrono::seconds(5)), "");
+    EXPECT_EQ(OpenSettings(folder.Path())->GetString("bytes", ""), "text now");
+}
+
 // --- Reading the file for the command line --------------------------------------------------------------
 
 TEST(SettingsFileRead, ListsWhatIsStoredAndSaysWhyItCannot) {

@@ -600,14 +600,14 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase("StageThreeLevelsOfStageTwo", 3, StageToJson(FreshStage(2)), "id is 2, not 3", {})),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(StageManagerTest, ARecordStoredAsBytesLeavesAPlayableStage) {
+TEST_F(StageManagerTest, ARecordStoredAsBytesIsKeptAsideAndRepairedWithItsStars) {
     // Another program wrote the record as a BLOB, which the store cannot read as a text.
     TempFolder folder;
     OpenSettings(folder.Path());  // creates the file and its table
+    const std::string bytes = StageToJson(Played(3));
     {
         sqlite3* db = nullptr;
         ASSERT_EQ(sqlite3_open((folder.Path() / "settings.db").c_str(), &db), SQLITE_OK);
-        const std::string bytes = StageToJson(Played(3));
         sqlite3_stmt* insert = nullptr;
         sqlite3_prepare_v2(db, "INSERT INTO prefs(key, kind, value) VALUES('tq2_stage1', 'text', ?1)", -1,
                            &insert, nullptr);
@@ -620,10 +620,13 @@ TEST_F(StageManagerTest, ARecordStoredAsBytesLeavesAPlayableStage) {
     UseSettings(disk.get());
     model.InitStage();
     EXPECT_EQ(CheckStageRecord(disk->GetString(StageManager::PREF_STAGE1, ""), 1).fault, "");
-    EXPECT_FALSE(model.IsUnlocked(1, 1));
-    int errors = 0;
-    for (const Log::Entry& entry : log.Entries()) errors += entry.level == Log::Level::Error;
-    EXPECT_GE(errors, 1) << "the value that could not be read is reported";
+    EXPECT_EQ(disk->GetString("tq2_stage1.corrupt", ""), bytes) << "the bytes are kept as they were";
+    EXPECT_TRUE(Logged(log, Log::Level::Error,
+                       "The stage record under tq2_stage1 is not valid (it is not stored as a text); kept "
+                       "under tq2_stage1.corrupt and repaired"));
+    const StageManager::Stage* repaired = model.GetStage(1);
+    ASSERT_NE(repaired, nullptr);
+    EXPECT_EQ(*repaired, Played(3)) << "the stars of the levels it held survive the repair";
     UseSettings(store.get());
 }
 
