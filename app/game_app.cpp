@@ -57,7 +57,9 @@ GameApp::GameApp(const GameOptions& options) : options_(options), log_(std::make
         Ads().Pump();
     });
     if (!options_.headless) {
-        backend_ = MakeSdlBackend(*engine_, SdlBackendOptions{});
+        SdlBackendOptions window;
+        window.remember = true;
+        backend_ = MakeSdlBackend(*engine_, window);
         if (backend_) engine_->SetBackend(backend_.get());
     }
     RegisterScenes(*engine_);

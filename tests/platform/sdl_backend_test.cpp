@@ -350,7 +350,22 @@ TEST_F(RouterScene, APressGoesToTheWidgetUnderItElseToTheZoneThere) {
          900,
          {"start " + finger + " MoveLeft"},
          {"up " + finger + " MoveLeft"}},
+        // A 1280 x 720 window: the canvas spans x 437.5 to 842.5, and x = 1200 lies far beside it.
+        {"far beside a wide window's canvas, right",
+         1280,
+         720,
+         (1200 - 437.5f) / 0.5625f,
+         1000,
+         {"start " + finger + " MoveRight"},
+         {"up " + finger + " MoveRight"}},
         {"the button, tall window", 540, 1400, 200, 140, {"click"}, {}},
+        {"below a tall window's canvas",
+         540,
+         1400,
+         100,
+         1300,
+         {"start " + finger + " MoveLeft"},
+         {"up " + finger + " MoveLeft"}},
         {"the left half, tall window",
          540,
          1400,
@@ -400,15 +415,20 @@ TEST_F(RouterScene, HeldKeysHoldTheirZoneUntilTheLastLetsGo) {
     EXPECT_EQ(Frame(), (Heard{"start " + std::to_string(InputRouter::kRightZoneFinger) + " MoveRight"}));
 }
 
-TEST_F(RouterScene, BackAndPauseReachTheGameAndLostFocusLetsEverythingGo) {
+TEST_F(RouterScene, BackAndShortcutsReachTheGameAndLostFocusLetsEverythingGo) {
+    // The back button goes by the widgets first (no list or dialog here), so the game hears it a frame on.
     router.Back();
+    Frame();
+    EXPECT_FALSE(engine.KeyReleased(Key::Back));
     Frame();
     EXPECT_TRUE(engine.KeyReleased(Key::Back));
     EXPECT_FALSE(engine.KeyReleased(Key::Pause));
 
-    router.Pause();
-    Frame();
-    EXPECT_TRUE(engine.KeyReleased(Key::Pause));
+    for (Key shortcut : {Key::PauseResume, Key::Retry, Key::NextLevel, Key::Mute}) {
+        router.Shortcut(shortcut);
+        Frame();
+        EXPECT_TRUE(engine.KeyReleased(shortcut));
+    }
 
     const Letterbox& box = router.Box();
     router.PointerDown(0, WinX(box, 100), WinY(box, 900));
@@ -421,6 +441,34 @@ TEST_F(RouterScene, BackAndPauseReachTheGameAndLostFocusLetsEverythingGo) {
     EXPECT_EQ(engine.Touch().FingerCount(), 0u);
     router.HoldZone(ZoneSide::Right, ZoneHolder::DPad, true);  // held afresh after the focus came back
     EXPECT_EQ(Frame(), (Heard{"start " + std::to_string(InputRouter::kRightZoneFinger) + " MoveRight"}));
+}
+
+TEST_F(RouterScene, KeysReachTheFocusUnlessAServiceScreenLiesOverTheGame) {
+    router.Press();
+    EXPECT_EQ(Frame(), Heard{"click"});  // the only button has the focus
+
+    auto ads = MakeLocalAds(false);
+    UseAds(ads.get());
+    std::unique_ptr<InterstitialAd> ad = Ads().CreateInterstitial("unit");
+    auto show = [&] {
+        ad->LoadAd({});
+        for (int i = 0; i < LocalAds::kLoadFrames; ++i) ads->Pump();
+        ad->Show();
+        ASSERT_TRUE(ads->View().interstitialShowing);
+    };
+    show();
+    router.MoveFocus(FocusMove::Next);
+    router.Press();  // closes the card, and presses nothing under it
+    EXPECT_EQ(Frame(), Heard{});
+    EXPECT_FALSE(ads->View().interstitialShowing);
+
+    show();
+    router.Shortcut(Key::Retry);
+    router.Shortcut(Key::Mute);
+    Frame();
+    EXPECT_FALSE(engine.KeyReleased(Key::Retry));
+    EXPECT_TRUE(engine.KeyReleased(Key::Mute));
+    UseAds(nullptr);
 }
 
 TEST_F(RouterScene, AShownInterstitialTakesEveryPressAndCloses) {

@@ -16,8 +16,11 @@ struct ScreenPoint {
     float x, y;
 };
 
+/// The screen point of a press. One beside the canvas lands on its nearest edge, just inside it, so
+/// that a press anywhere in the left or right half of a wide window holds that half's zone.
 ScreenPoint ToScreen(CanvasPoint p) {
-    return {std::clamp(p.x / kCanvasWidth, 0.0f, 1.0f), std::clamp(p.y / kCanvasHeight, 0.0f, 1.0f)};
+    constexpr float kJustInside = 1.0f - 1e-6f;
+    return {std::clamp(p.x / kCanvasWidth, 0.0f, kJustInside), std::clamp(p.y / kCanvasHeight, 0.0f, kJustInside)};
 }
 
 /// Where a held zone puts its finger: the middle of the zone's hit area, or of that screen half.
@@ -27,6 +30,15 @@ ScreenPoint ZoneCentre(const Engine& engine, ZoneSide side) {
         if (auto* area = zone->Get<HitArea>())
             return {(area->xMin + area->xMax) / 2, (area->yMin + area->yMax) / 2};
     return {left ? 0.25f : 0.75f, 0.75f};
+}
+
+/// Whether a service's screen lies over the game: the games service's screens or the interstitial.
+bool OverlayOpen() {
+    if (auto* games = dynamic_cast<LocalGames*>(&Games());
+        games && games->Screens().open != LocalGamesScreen::None)
+        return true;
+    auto* ads = dynamic_cast<LocalAds*>(&Ads());
+    return ads && ads->View().interstitialShowing;
 }
 
 bool AnyPopupOpen(const WidgetSystem& widgets) {
@@ -147,21 +159,33 @@ void InputRouter::SetZone(ZoneSide side, bool held) {
     engine_.Touch().PutFinger(finger, s.x, s.y);
 }
 
-void InputRouter::Back() {
+bool InputRouter::CloseOverlay() {
     if (auto* games = dynamic_cast<LocalGames*>(&Games());
         games && games->Screens().open != LocalGamesScreen::None) {
         games->CloseScreen();
-        return;
+        return true;
     }
     if (auto* ads = dynamic_cast<LocalAds*>(&Ads()); ads && ads->View().interstitialShowing) {
         ads->CloseInterstitial();
-        return;
+        return true;
     }
-    engine_.ReleaseKey(Key::Back);
+    return false;
 }
 
-void InputRouter::Pause() {
-    engine_.ReleaseKey(Key::Pause);
+void InputRouter::Back() {
+    if (!CloseOverlay()) engine_.Widgets().QueueBack();
+}
+
+void InputRouter::MoveFocus(FocusMove move) {
+    if (!OverlayOpen()) engine_.Widgets().QueueFocusMove(move);
+}
+
+void InputRouter::Press() {
+    if (!CloseOverlay()) engine_.Widgets().QueuePress();
+}
+
+void InputRouter::Shortcut(Key key) {
+    if (key == Key::Mute || !OverlayOpen()) engine_.ReleaseKey(key);
 }
 
 void InputRouter::FocusLost() {

@@ -8,8 +8,13 @@
 
 /// How the window opens.
 struct SdlBackendOptions {
-    int width = 540;
+    int width = 540;  ///< the window's size, centred, when it does not remember its place
     int height = 960;
+    /// Open where the player left the window (its place in the settings), else at the largest 9:16
+    /// size that fits the display; and remember where it goes.
+    bool remember = false;
+    /// Keep frames to 60 a second: the display's vsync, and a limiter for displays faster or
+    /// without it. Off, frames run as fast as they can (benchmarks).
     bool vsync = true;
     /// Draw with SDL's own software renderer, loading no GL driver: far less memory (a GL driver
     /// on the CPU maps tens of megabytes), slower frames (about 5 ms a menu frame).
