@@ -306,6 +306,9 @@ public:
     float width = 1, height = 1;
     int layer = 0;  ///< drawn in ascending layer order
     bool enabled = true;
+    /// A backdrop (a sky whose colours change with height only): repeated out to the edges of a
+    /// window wider or taller than the camera's 9:16 view, mirrored above and below.
+    bool backdrop = false;
     Material material;
 };
 

@@ -28,6 +28,8 @@ std::unique_ptr<Backend> MakeSdlBackend(Engine& engine, const SdlBackendOptions&
 inline constexpr int kScreenshotWidth = 720;
 inline constexpr int kScreenshotHeight = 1280;
 
-/// Draws the engine's current frame with the software renderer into a PNG file of
-/// kScreenshotWidth x kScreenshotHeight; works headless. False (logged) when it cannot be written.
-bool SaveScreenshot(Engine& engine, const std::filesystem::path& file);
+/// Draws the engine's current frame with the software renderer into a PNG file, as a window of
+/// that size would show it (kScreenshotWidth x kScreenshotHeight unless told); works headless.
+/// False (logged) when it cannot be written.
+bool SaveScreenshot(Engine& engine, const std::filesystem::path& file, int width = kScreenshotWidth,
+                    int height = kScreenshotHeight);
