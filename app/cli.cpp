@@ -62,8 +62,11 @@ int RunCommandLine(int argc, char** argv) {
     app.add_option("--signin", signin, "the embedded games service's answer to sign-in")
         ->check(CLI::IsMember({"accept", "refuse"}));
     auto* seedOpt = app.add_option("--seed", seed, "seed of the engine's random source");
-    auto* scriptOpt = app.add_option("--script", script, "input commands; headless, the run ends with the script");
-    auto* framesOpt = app.add_option("--frames", frames, "headless: stop after N frames")->check(CLI::NonNegativeNumber);
+    auto* scriptOpt = app.add_option("--script", script,
+                                     "input commands; the run ends when the script ends (in a window too, "
+                                     "frame by frame in real time)");
+    auto* framesOpt =
+        app.add_option("--frames", frames, "stop after N frames (and after the script, if both)")->check(CLI::NonNegativeNumber);
     auto* logOpt = app.add_option("--log", logFile, "append the debug log to FILE");
     auto* shotOpt = app.add_option("--screenshot", screenshot, "after the run, draw the last frame into FILE as PNG");
 
@@ -136,10 +139,6 @@ int RunCommandLine(int argc, char** argv) {
     if (*framesOpt) options.frames = frames;
     if (*logOpt) options.logFile = logFile;
     if (*shotOpt) options.screenshot = screenshot;
-    if (options.script && !options.headless) {
-        std::cerr << "skyrocket: --script plays headless only; add --headless\n";
-        return kBadCommandLine;
-    }
     try {
         GameApp game(options);
         return game.Run();

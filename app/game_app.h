@@ -44,8 +44,8 @@ public:
     const Log::Capture& log() const { return *log_; }
 
 private:
-    int RunHeadless();
-    int RunWindow();
+    /// The script, then the frames asked for, else frames until the game quits.
+    int RunFrames();
 
     GameOptions options_;
     std::unique_ptr<Log::Capture> log_;

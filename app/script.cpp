@@ -70,6 +70,15 @@ std::optional<ScriptError> ParseLine(std::string_view rest, int line, std::vecto
         c.kind = Kind::KeyBack;
         if (NextWord(rest) != "back") return fail("key needs back");
         if (auto e = needNoMore()) return e;
+    } else if (verb == "within") {
+        auto seconds = Number(NextWord(rest), false);
+        if (!seconds || *seconds <= 0) return fail("within needs a number of seconds and an expectation");
+        if (NextWord(rest) != "expect") return fail("within needs an expectation after its seconds");
+        std::vector<ScriptCommand> expectation;
+        if (auto e = ParseLine("expect " + std::string(rest), line, expectation)) return e;
+        expectation.front().within = *seconds;
+        out.push_back(std::move(expectation.front()));
+        return std::nullopt;
     } else if (verb == "expect") {
         std::string_view what = NextWord(rest);
         if (what == "panel" || what == "game" || what == "rocket") {
@@ -87,6 +96,12 @@ std::optional<ScriptError> ParseLine(std::string_view rest, int line, std::vecto
             c.kind = Kind::ExpectLog;
             c.text = rest;
             if (c.text.empty()) return fail("expect log needs a text");
+        } else if (what == "steer") {
+            c.kind = Kind::ExpectSteer;
+            c.name = NextWord(rest);
+            if (c.name != "left" && c.name != "right" && c.name != "none")
+                return fail("expect steer needs left, right or none");
+            if (auto e = needNoMore()) return e;
         } else {
             return fail("unknown expectation \"" + std::string(what) + "\"");
         }

@@ -1,4 +1,4 @@
-// Scripts: input commands and expectations, one a line, that play the game headless.
+// Scripts: input commands and expectations, one a line, that play the game headless or in a window.
 #pragma once
 
 #include <optional>
@@ -24,12 +24,17 @@ struct ScriptCommand {
         ExpectLabel,
         ExpectSetting,
         ExpectLog,
+        ExpectSteer,
     };
     Kind kind;
     int line = 0;          ///< 1-based line number in the script
     std::string name;      ///< object, state, key or side named by the command
     std::string text;      ///< the rest of the line, where the command takes one
     double number = 0;     ///< frames or seconds
+    /// An expectation after `within S`: the seconds of unscaled time it may take to come true,
+    /// frames running meanwhile (0: it must hold at once).
+    double within = 0;
+    bool IsExpectation() const { return kind >= Kind::ExpectPanel; }
 };
 
 /// A script that does not parse: the line and what is wrong with it.

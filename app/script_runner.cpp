@@ -1,10 +1,12 @@
 #include "script_runner.h"
 
 #include <cmath>
+#include <sstream>
 #include <string>
 
 #include "core/game_master.h"
 #include "flight/pilot.h"
+#include "flight/rocket_controller.h"
 #include "platform/settings.h"
 #include "platform/touch.h"
 #include "platform/widgets.h"
@@ -12,6 +14,12 @@
 namespace {
 
 std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
+
+std::string InSeconds(double seconds) {
+    std::ostringstream text;
+    text << seconds << " s";
+    return text.str();
+}
 
 /// The widget of kind W on an object named so: a shown one if there is one (names may repeat, as
 /// the level buttons' "levelLabel" and the win screen's), else the first.
@@ -31,10 +39,27 @@ W* FindWidget(Engine& engine, const std::string& name) {
 
 std::optional<ScriptFailure> ScriptRunner::Run(const std::vector<ScriptCommand>& commands) {
     for (const ScriptCommand& c : commands) {
-        if (auto failure = Execute(c)) return failure;
+        if (auto failure = c.within > 0 ? Await(c) : Execute(c)) return failure;
         if (engine_.QuitRequested()) break;
     }
     return std::nullopt;
+}
+
+std::optional<ScriptFailure> ScriptRunner::Await(const ScriptCommand& c) {
+    const double until = engine_.Time().unscaledTime + c.within - 1e-9;
+    for (;;) {
+        std::optional<ScriptFailure> failure = Execute(c);
+        if (!failure) return std::nullopt;
+        if (engine_.QuitRequested()) {
+            failure->found += " when the game quit";
+            return failure;
+        }
+        if (engine_.Time().unscaledTime >= until) {
+            failure->found += " after " + InSeconds(c.within);
+            return failure;
+        }
+        engine_.RunFrame();
+    }
 }
 
 std::optional<ScriptFailure> ScriptRunner::Execute(const ScriptCommand& c) {
@@ -118,6 +143,15 @@ std::optional<ScriptFailure> ScriptRunner::Execute(const ScriptCommand& c) {
         case Kind::ExpectLog:
             if (!log_.Contains(c.text)) return fail("a log entry " + Quoted(c.text), "none");
             return std::nullopt;
+        case Kind::ExpectSteer: {
+            SceneObject* rocket = engine_.Find("rocket");
+            RocketController* controller = rocket ? rocket->Get<RocketController>() : nullptr;
+            if (!controller) return fail("steer " + c.name, "no rocket");
+            const float steer = controller->SteerValue();
+            const std::string found = steer < 0 ? "left" : steer > 0 ? "right" : "none";
+            if (found != c.name) return fail("steer " + c.name, found);
+            return std::nullopt;
+        }
     }
     return std::nullopt;
 }

@@ -1,4 +1,4 @@
-// Runs a parsed script against a running game.
+// Runs a parsed script against a running game, headless or in a window.
 #pragma once
 
 #include <optional>
@@ -19,6 +19,8 @@ public:
 
 private:
     std::optional<ScriptFailure> Execute(const ScriptCommand& c);
+    /// Runs frames until the expectation holds, for at most its `within` seconds.
+    std::optional<ScriptFailure> Await(const ScriptCommand& c);
 
     Engine& engine_;
     const Log::Capture& log_;
