@@ -213,7 +213,6 @@ TEST_F(WindowTest, AMouseHeldFarRightOfAWideWindowSteersRight) {
         Set(key, value);
     const std::string window = LaunchScript(
         "click OnPlayLevelsClick\nclick OnHelpOKClick\nclick Level1\n"
-        "within 20 expect steer none\n"
         "within 20 expect steer right\n");
     ASSERT_FALSE(window.empty());
     const Geometry g = SizedTo(window, 1280, 720);

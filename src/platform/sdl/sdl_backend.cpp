@@ -74,8 +74,16 @@ public:
             return false;
         }
         SDL_RendererInfo info;
-        if (SDL_GetRendererInfo(renderer_, &info) == 0)
+        if (SDL_GetRendererInfo(renderer_, &info) == 0) {
             Log::Info(std::string("window open, drawn by the ") + info.name + " renderer");
+            // A display of 60 frames a second or fewer holds the frames by its vsync alone: a
+            // limiter as well would beat against it.
+            SDL_DisplayMode mode;
+            const bool synced = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0 &&
+                                SDL_GetWindowDisplayMode(window_.Sdl(), &mode) == 0 && mode.refresh_rate > 0 &&
+                                mode.refresh_rate <= 61;
+            if (synced) paced_ = false;
+        }
         int w = 0, h = 0;
         SDL_GetWindowSize(window_.Sdl(), &w, &h);
         router_.SetWindowSize(w, h);
