@@ -3,6 +3,7 @@
 // launches, the menus played with keys alone, and steering with the mouse beside the column.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -35,17 +36,24 @@ protected:
     std::string Launch(const std::vector<std::string>& options = {}) {
         std::vector<std::string> argv{SKY_BINARY, "--data-dir", Data()};
         argv.insert(argv.end(), options.begin(), options.end());
+        std::vector<std::string> env = display->Env();
+        // SDL loads the X11 libraries itself and lets them go when video stops, and what they keep
+        // is then left without a name that a leak check could be told to pass over: in a window the
+        // address checks stay, the leak check does not.
+        const char* asan = std::getenv("ASAN_OPTIONS");
+        env.push_back(std::string("ASAN_OPTIONS=") + (asan ? std::string(asan) + ":" : "") + "detect_leaks=0");
         game.emplace();
-        EXPECT_TRUE(game->Start(argv, display->Env(), folder.Path() / "game.out", folder.Path() / "game.err"));
+        EXPECT_TRUE(game->Start(argv, env, folder.Path() / "game.out", folder.Path() / "game.err"));
         const std::string window = display->GameWindow();
         EXPECT_FALSE(window.empty()) << Output();
         return window;
     }
     /// Starts the game playing the script; the id of its window once shown.
-    std::string LaunchScript(const std::string& text) {
+    std::string LaunchScript(const std::string& text, std::vector<std::string> options = {}) {
         const auto file = folder.Path() / "test.play";
         std::ofstream(file) << text;
-        return Launch({"--script", file.string()});
+        options.insert(options.end(), {"--script", file.string()});
+        return Launch(options);
     }
     /// The game's exit code once it has ended by itself.
     std::optional<int> Finished() { return game->Wait(kGameSeconds); }
@@ -211,12 +219,18 @@ TEST_F(WindowTest, AMouseHeldFarRightOfAWideWindowSteersRight) {
     Open(1366, 768);
     for (auto [key, value] : {std::pair{"window.x", 20}, {"window.y", 10}, {"window.width", 1280}, {"window.height", 720}})
         Set(key, value);
+    const auto log = folder.Path() / "game.log";
     const std::string window = LaunchScript(
         "click OnPlayLevelsClick\nclick OnHelpOKClick\nclick Level1\n"
-        "within 20 expect steer right\n");
+        "within 20 expect steer right\n",
+        {"--log", log.string()});
     ASSERT_FALSE(window.empty());
     const Geometry g = SizedTo(window, 1280, 720);
     ASSERT_EQ(g.width, 1280);
+    // A click in the first moments of a new window can be lost on its way (the player's hand is
+    // slower): the press waits for the level to be chosen.
+    ASSERT_TRUE(WaitFor([&] { return xtest::Slurp(log).find("[info] CurrentLevel: 1") != std::string::npos; }, 60))
+        << Output();
     // x = 1200 lies far right of the 405-pixel column in the window's middle.
     Tool({"xdotool", "mousemove", "--window", window, "1200", "400", "mousedown", "1"});
     const std::optional<int> code = Finished();
