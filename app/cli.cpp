@@ -109,10 +109,6 @@ std::string SubcommandMessage(const CLI::App& group) {
 int Play(CommandLine& line) {
     GameOptions& options = line.game;
     if (line.script) {
-        if (!options.headless) {
-            std::cerr << "skyrocket: --script plays headless only; add --headless\n";
-            return kBadCommandLine;
-        }
         ScriptLoad load = LoadScript(*line.script);
         if (!load.script) {
             std::cerr << load.error << "\n";
@@ -149,8 +145,10 @@ std::variant<CommandLine, int> ParseCommandLine(int argc, const char* const* arg
     auto* seedOpt = app.add_option("--seed", seed, "seed of the engine's random source")
                         ->check(WholeNumber("a whole number from 0 to 18446744073709551615",
                                             std::numeric_limits<std::uint64_t>::max()));
-    auto* scriptOpt = app.add_option("--script", script, "input commands; headless, the run ends with the script");
-    auto* framesOpt = app.add_option("--frames", frames, "headless: stop after N frames")
+    auto* scriptOpt = app.add_option("--script", script,
+                                     "input commands; the run ends when the script ends (in a window too, "
+                                     "frame by frame in real time)");
+    auto* framesOpt = app.add_option("--frames", frames, "stop after N frames (and after the script, if both)")
                           ->check(WholeNumber("a whole number of frames, 0 or more",
                                               static_cast<std::uint64_t>(std::numeric_limits<long>::max())));
     auto* logOpt = app.add_option("--log", logFile, "append the debug log to FILE");

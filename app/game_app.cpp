@@ -5,7 +5,6 @@
 #include <iostream>
 #include <sstream>
 #include <stdexcept>
-#include <thread>
 #include <vector>
 
 #include "content/scenes.h"
@@ -77,6 +76,7 @@ GameApp::GameApp(const GameOptions& options)
     if (!options_.headless) {
         SdlBackendOptions window;
         window.icon = Sprites::Icon(128);
+        window.remember = true;
         backend_ = MakeSdlBackend(*engine_, window);
         if (backend_) engine_->SetBackend(backend_.get());
     }
@@ -97,7 +97,7 @@ int GameApp::Run() {
         return 1;
     }
     engine_->Launch();
-    int code = options_.headless ? RunHeadless() : RunWindow();
+    int code = RunFrames();
     if (options_.screenshot && !SaveScreenshot(*engine_, *options_.screenshot)) {
         std::cerr << "skyrocket: cannot write the screenshot " << *options_.screenshot << "\n";
         if (code == 0) code = 1;
@@ -117,7 +117,9 @@ int GameApp::FlushStores(int code) {
     return unwritten.empty() || code != 0 ? code : 1;
 }
 
-int GameApp::RunHeadless() {
+// A frame is 1/60 s of game time in a window as headless, so a run's simulation is the same in
+// both; in a window the backend holds the frames to 60 a second of real time.
+int GameApp::RunFrames() {
     if (options_.script) {
         ScriptRunner runner(*engine_, *log_);
         if (auto failure = runner.Run(options_.script->commands)) {
@@ -129,26 +131,6 @@ int GameApp::RunHeadless() {
         for (long i = 0; i < *options_.frames && !engine_->QuitRequested(); ++i) engine_->RunFrame();
     } else if (!options_.script) {
         while (!engine_->QuitRequested()) engine_->RunFrame();
-    }
-    return 0;
-}
-
-int GameApp::RunWindow() {
-    using clock = std::chrono::steady_clock;
-    constexpr auto kFrame = std::chrono::microseconds(16667);
-    auto next = clock::now();
-    auto last = next;
-    long frames = 0;
-    while (!engine_->QuitRequested()) {
-        auto now = clock::now();
-        float dt = std::chrono::duration<float>(now - last).count();
-        last = now;
-        engine_->RunFrame(std::min(dt, 0.1f));
-        if (options_.frames && ++frames >= *options_.frames) break;
-        // The renderer may wait for vsync already; the limiter keeps 60 a second on faster displays.
-        next += kFrame;
-        if (next < clock::now()) next = clock::now();
-        std::this_thread::sleep_until(next);
     }
     return 0;
 }

@@ -53,8 +53,8 @@ public:
     const Log::Capture& log() const { return *log_; }
 
 private:
-    int RunHeadless();
-    int RunWindow();
+    /// The script, then the frames asked for, else frames until the game quits.
+    int RunFrames();
     /// Waits (up to 30 s for a lock) until the stores have written everything; reports on stderr
     /// and in the log what they could not. Returns code, or 1 when something was not written.
     int FlushStores(int code);

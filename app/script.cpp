@@ -158,6 +158,13 @@ std::optional<ScriptError> LineReader::ReadCommand(std::string_view verb, std::s
         c.kind = Kind::KeyBack;
         if (NextWord(rest) != "back") return fail("key needs back");
         if (auto e = needNoMore()) return e;
+    } else if (verb == "within") {
+        auto seconds = Number(NextWord(rest), false);
+        if (!seconds || *seconds <= 0) return fail("within needs a number of seconds and an expectation");
+        if (NextWord(rest) != "expect") return fail("within needs an expectation after its seconds");
+        if (auto e = ReadCommand("expect", rest, line)) return e;
+        out_.commands.back().within = *seconds;
+        return std::nullopt;
     } else if (verb == "expect") {
         std::string_view what = NextWord(rest);
         if (what == "panel" || what == "game" || what == "rocket") {
@@ -175,6 +182,12 @@ std::optional<ScriptError> LineReader::ReadCommand(std::string_view verb, std::s
             c.kind = Kind::ExpectLog;
             c.text = rest;
             if (c.text.empty()) return fail("expect log needs a text");
+        } else if (what == "steer") {
+            c.kind = Kind::ExpectSteer;
+            c.name = NextWord(rest);
+            if (c.name != "left" && c.name != "right" && c.name != "none")
+                return fail("expect steer needs left, right or none");
+            if (auto e = needNoMore()) return e;
         } else {
             return fail("unknown expectation " + Quoted(what));
         }

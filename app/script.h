@@ -1,5 +1,5 @@
-// Scripts: input commands and expectations, one a line, that play the game headless, and the
-// lines above them that set up the run before the game starts.
+// Scripts: input commands and expectations, one a line, that play the game headless or in a
+// window, and the lines above them that set up the run before the game starts.
 #pragma once
 
 #include <cstdint>
@@ -21,14 +21,15 @@ struct ScriptCommand {
         KeyBack,
         Fly,
         Crash,
+        Repeat,  ///< runs the lines up to its End `number` times
+        End,
         ExpectPanel,
         ExpectGame,
         ExpectRocket,
         ExpectLabel,
         ExpectSetting,
         ExpectLog,
-        Repeat,  ///< runs the lines up to its End `number` times
-        End,
+        ExpectSteer,  // the expectations last: IsExpectation relies on it
     };
     Kind kind;
     int line = 0;          ///< 1-based line number in the script
@@ -36,6 +37,10 @@ struct ScriptCommand {
     std::string text;      ///< the rest of the line, where the command takes one
     double number = 0;     ///< frames, seconds or rounds
     std::size_t end = 0;   ///< Repeat: the index of its End; End: the index of its Repeat
+    /// An expectation after `within S`: the seconds of unscaled time it may take to come true,
+    /// frames running meanwhile (0: it must hold at once).
+    double within = 0;
+    bool IsExpectation() const { return kind >= Kind::ExpectPanel; }
 };
 
 /// What the lines above the first command that plays set up: they all take effect before the game

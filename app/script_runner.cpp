@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <sstream>
 #include <string>
 
 #include "core/game_constants.h"
 #include "core/game_master.h"
 #include "flight/pilot.h"
+#include "flight/rocket_controller.h"
 #include "platform/settings.h"
 #include "platform/touch.h"
 #include "platform/widgets.h"
@@ -14,6 +16,12 @@
 namespace {
 
 std::string Quoted(const std::string& s) { return "\"" + Excerpt(s) + "\""; }
+
+std::string InSeconds(double seconds) {
+    std::ostringstream text;
+    text << seconds << " s";
+    return text.str();
+}
 
 /// The widget of kind W on an object named so: a shown one if there is one (names may repeat, as
 /// the level buttons' "levelLabel" and the win screen's), else the first.
@@ -62,7 +70,7 @@ std::optional<ScriptFailure> ScriptRunner::Run(const std::vector<ScriptCommand>&
             }
             continue;
         }
-        if (auto stop = Execute(c)) return ScriptFailure{c.line, roundNote() + *stop};
+        if (auto stop = c.within > 0 ? Await(c) : Execute(c)) return ScriptFailure{c.line, roundNote() + *stop};
         if (engine_.QuitRequested()) {
             auto left = std::count_if(commands.begin() + static_cast<std::ptrdiff_t>(i) + 1, commands.end(),
                                       [](const ScriptCommand& next) { return next.kind != Kind::End; });
@@ -76,6 +84,17 @@ std::optional<ScriptFailure> ScriptRunner::Run(const std::vector<ScriptCommand>&
         }
     }
     return std::nullopt;
+}
+
+std::optional<std::string> ScriptRunner::Await(const ScriptCommand& c) {
+    const double until = engine_.Time().unscaledTime + c.within - 1e-9;
+    for (;;) {
+        std::optional<std::string> failure = Execute(c);
+        if (!failure) return std::nullopt;
+        if (engine_.QuitRequested()) return *failure + " when the game quit";
+        if (engine_.Time().unscaledTime >= until) return *failure + " after " + InSeconds(c.within);
+        engine_.RunFrame();
+    }
 }
 
 std::optional<std::string> ScriptRunner::NoFlight() const {
@@ -176,6 +195,15 @@ std::optional<std::string> ScriptRunner::Execute(const ScriptCommand& c) {
         case Kind::ExpectLog:
             if (!log_.Contains(c.text)) return fail("a log entry " + Quoted(c.text), "none");
             return std::nullopt;
+        case Kind::ExpectSteer: {
+            SceneObject* rocket = engine_.Find("rocket");
+            RocketController* controller = rocket ? rocket->Get<RocketController>() : nullptr;
+            if (!controller) return fail("steer " + c.name, "no rocket");
+            const float steer = controller->SteerValue();
+            const std::string found = steer < 0 ? "left" : steer > 0 ? "right" : "none";
+            if (found != c.name) return fail("steer " + c.name, found);
+            return std::nullopt;
+        }
     }
     return std::nullopt;
 }

@@ -1,4 +1,4 @@
-// Runs a parsed script against a running game.
+// Runs a parsed script against a running game, headless or in a window.
 #pragma once
 
 #include <optional>
@@ -21,6 +21,8 @@ public:
 private:
     /// What stops the script at this command, if anything: "expected E, found F" or the reason.
     std::optional<std::string> Execute(const ScriptCommand& c);
+    /// Runs frames until the expectation holds, for at most its `within` seconds.
+    std::optional<std::string> Await(const ScriptCommand& c);
     /// Why fly or crash cannot steer now, if it cannot.
     std::optional<std::string> NoFlight() const;
 

@@ -239,6 +239,7 @@ void BuildGameScene(Engine& engine) {
     skyRenderer.width = T::kViewWidth + 0.5f;
     skyRenderer.height = T::kViewHeight + 1;
     skyRenderer.layer = kSkyLayer;
+    skyRenderer.backdrop = true;
     skyRenderer.material.color = {1, 1, 1, 1};
     if (!Sky::Pictures().empty()) skyRenderer.material.mainTexture = Sky::Pictures().front();
 

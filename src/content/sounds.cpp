@@ -104,4 +104,22 @@ std::shared_ptr<const SoundClip> MarathonPanelChime() {
     return clip;
 }
 
+std::shared_ptr<const SoundClip> FocusTick() {
+    static auto clip = [] {
+        // 40 ms of a high sine that dies away fast, over a faint click of its own first cycle.
+        auto tick = std::make_shared<SoundClip>();
+        tick->name = "focus tick";
+        tick->sampleRate = kRate;
+        const int count = kRate / 25;
+        for (int i = 0; i < count; ++i) {
+            const double t = static_cast<double>(i) / kRate;
+            const double env = std::min(1.0, t / 0.002) * std::exp(-t / 0.009);
+            const double s = std::sin(kTau * 1850 * t) + 0.35 * std::sin(kTau * 3700 * t);
+            tick->samples.push_back(static_cast<std::int16_t>(s / 1.35 * env * 0.18 * 32767));
+        }
+        return std::shared_ptr<const SoundClip>(tick);
+    }();
+    return clip;
+}
+
 }  // namespace Sounds

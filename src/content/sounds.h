@@ -13,4 +13,6 @@ std::shared_ptr<const SoundClip> LossJingle();
 std::shared_ptr<const SoundClip> Explosion();
 std::shared_ptr<const SoundClip> WinPanelChime();
 std::shared_ptr<const SoundClip> MarathonPanelChime();
+/// A short soft tick: the focus of keys and pads moved.
+std::shared_ptr<const SoundClip> FocusTick();
 }  // namespace Sounds

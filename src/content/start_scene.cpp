@@ -6,8 +6,10 @@
 #include "content/sounds.h"
 #include "content/ui_kit.h"
 #include "core/dont_destroy_on_load.h"
+#include "core/game_constants.h"
 #include "core/game_master.h"
 #include "platform/audio.h"
+#include "platform/settings.h"
 #include "progress/level_browser.h"
 #include "progress/level_info.h"
 #include "progress/stage_manager.h"
@@ -134,8 +136,10 @@ void BuildScreens(Engine& engine, SceneObject& root, GUIManager& gui, StageManag
     // In-game display: transparent, so the sky and the touch zones show through.
     SceneObject& hud = MakePanel(engine, &root, "HUDPanel", kFullScreen, {0, 0, 0, 0}, 10);
     gui.HUDPanel = &hud;
+    // In a flight keys steer; P and Escape pause, so the focus leaves this button alone.
     MakeButton(engine, hud, "PauseButton", {600, 30, 90, 90}, "II", "OnPauseClicked", [&gui] { gui.OnPauseClicked(); },
-               kQuietButtonColor);
+               kQuietButtonColor)
+        .focusable = false;
     SceneObject& heightDisplay = MakePanel(engine, &hud, "heightDisplay", {30, 30, 300, 90}, {0, 0, 0, 0.35f}, 11);
     gui.heightDisplay = &heightDisplay;
     gui.heightLabelInGame = &MakeLabel(engine, heightDisplay, "heightLabelInGame", {30, 30, 300, 90}, "0 m", 48);
@@ -167,9 +171,11 @@ void BuildScreens(Engine& engine, SceneObject& root, GUIManager& gui, StageManag
     // Help, shown before the level grid and before a marathon.
     SceneObject& help = FullPanel(engine, root, "HelpPanel", "HOW TO FLY");
     gui.HelpPanel = &help;
-    MakeLabel(engine, help, "HelpLine1", Centered(300, 680, 60), "Hold the left or right half of", 36);
-    MakeLabel(engine, help, "HelpLine2", Centered(360, 680, 60), "the screen to steer the rocket.", 36);
-    MakeLabel(engine, help, "HelpLine3", Centered(420, 680, 60), "Miss the obstacles, reach the finish.", 36);
+    MakeLabel(engine, help, "HelpLine1", Centered(270, 680, 50), "Hold the left or right half of the", 34);
+    MakeLabel(engine, help, "HelpLine2", Centered(320, 680, 50), "screen, or Left / Right (A / D), to steer.", 34);
+    MakeLabel(engine, help, "HelpLine3", Centered(370, 680, 50), "Miss the obstacles, reach the finish.", 34);
+    MakeLabel(engine, help, "HelpKeys", Centered(440, 680, 50), "P pause   M mute   Esc back", 30,
+              {0.75f, 0.85f, 1, 1});
     MakeLabel(engine, help, "HelpDifficultyCaption", Centered(540, 680, 50), "Difficulty", 34);
     PopupList& helpList = MakePopup(engine, help, "DifficultyPopupHelp", Centered(600, 360, 80), {"EASY", "NORMAL"});
     helpList.AddOnChange("OnDifficultyChangedHelp", [&gui] { gui.OnDifficultyChangedHelp(); });
@@ -257,4 +263,10 @@ void BuildStartScene(Engine& engine) {
     GUIManager& gui = screens.Add<GUIManager>();
     screens.Add<DontDestroyOnLoad>();
     BuildScreens(engine, screens, gui, stages);
+
+    // A soft tick each time keys or a pad move the focus, under the sound switch.
+    AudioSource& tick = MakeSound(engine, screens, "focusTick", Sounds::FocusTick(), false);
+    engine.Widgets().OnFocusMoved([&tick] {
+        if (Settings().GetInt(GameConstants::PREF_AUDIO, 1) == 1) tick.Play();
+    });
 }

@@ -48,7 +48,16 @@ struct Color {
 };
 
 /// Keys the game asks about; the backends map their own keys onto these.
-enum class Key { Back, Left, Right, Pause };
+enum class Key {
+    Back,
+    Left,
+    Right,
+    Pause,        ///< pause a flight (the window lost the focus)
+    PauseResume,  ///< pause a flight, or resume the paused one
+    Retry,        ///< fly the level again: after a crash, or from the pause screen
+    NextLevel,    ///< the next level, from the win screen
+    Mute,         ///< every sound off, or back on
+};
 
 // [SECTION] Components and behaviours ----------------------------------------------------------
 
@@ -297,6 +306,9 @@ public:
     float width = 1, height = 1;
     int layer = 0;  ///< drawn in ascending layer order
     bool enabled = true;
+    /// A backdrop (a sky whose colours change with height only): repeated out to the edges of a
+    /// window wider or taller than the camera's 9:16 view, mirrored above and below.
+    bool backdrop = false;
     Material material;
 };
 

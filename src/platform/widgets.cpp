@@ -1,6 +1,7 @@
 #include "platform/widgets.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 #include "platform/log.h"
@@ -26,6 +27,64 @@ std::vector<std::string> CommandsOf(const std::vector<WidgetHandler>& handlers) 
 bool HasCommand(const std::vector<WidgetHandler>& handlers, std::string_view command) {
     return std::any_of(handlers.begin(), handlers.end(),
                        [&](const WidgetHandler& h) { return h.command == command; });
+}
+
+bool Contains(const std::vector<Widget*>& widgets, const Widget* w) {
+    return std::find(widgets.begin(), widgets.end(), w) != widgets.end();
+}
+
+bool FocusKind(const Widget* w) {
+    return dynamic_cast<const Button*>(w) || dynamic_cast<const Toggle*>(w) || dynamic_cast<const PopupList*>(w);
+}
+
+/// The topmost widget of `shown` (in draw order) that catches a tap at the point, or null.
+Widget* TopmostAt(const std::vector<Widget*>& shown, float x, float y) {
+    for (auto it = shown.rbegin(); it != shown.rend(); ++it)
+        if ((*it)->CatchesTaps() && (*it)->rect.Contains(x, y)) return *it;
+    return nullptr;
+}
+
+/// The widgets of `shown` that keys and pads can reach, in rows of reading order.
+std::vector<std::vector<Widget*>> FocusRows(const std::vector<Widget*>& shown) {
+    std::vector<Widget*> reachable;
+    for (Widget* w : shown) {
+        if (!w->focusable || !FocusKind(w)) continue;
+        const Rect& r = w->rect;
+        if (TopmostAt(shown, r.x + r.w / 2, r.y + r.h / 2) == w) reachable.push_back(w);
+    }
+    std::stable_sort(reachable.begin(), reachable.end(),
+                     [](const Widget* a, const Widget* b) { return a->rect.y < b->rect.y; });
+    std::vector<std::vector<Widget*>> rows;
+    for (Widget* w : reachable) {
+        if (!rows.empty()) {
+            const Rect& first = rows.back().front()->rect;
+            if (w->rect.y + w->rect.h / 2 < first.y + first.h) {
+                rows.back().push_back(w);
+                continue;
+            }
+        }
+        rows.push_back({w});
+    }
+    for (auto& row : rows)
+        std::stable_sort(row.begin(), row.end(), [](const Widget* a, const Widget* b) { return a->rect.x < b->rect.x; });
+    return rows;
+}
+
+std::vector<Widget*> Flatten(const std::vector<std::vector<Widget*>>& rows) {
+    std::vector<Widget*> all;
+    for (const auto& row : rows) all.insert(all.end(), row.begin(), row.end());
+    return all;
+}
+
+bool Below(const SceneObject* object, const SceneObject* ancestor) {
+    for (const SceneObject* o = object; o; o = o->Parent())
+        if (o == ancestor) return true;
+    return false;
+}
+
+int IndexOf(const PopupList& list, const std::string& value) {
+    auto it = std::find(list.items.begin(), list.items.end(), value);
+    return it == list.items.end() ? 0 : static_cast<int>(it - list.items.begin());
 }
 
 // Marks a widget as reporting a change for the length of a scope.
@@ -151,6 +210,15 @@ void WidgetSystem::Dispatch() {
             case Interaction::Kind::Choice:
                 DeliverChoice(i.name, i.value);
                 break;
+            case Interaction::Kind::FocusMove:
+                DeliverFocusMove(i.move);
+                break;
+            case Interaction::Kind::Press:
+                DeliverPress();
+                break;
+            case Interaction::Kind::Back:
+                DeliverBack();
+                break;
         }
     }
 }
@@ -245,6 +313,7 @@ void WidgetSystem::DeliverTap(float x, float y) {
     for (auto it = shown.rbegin(); it != shown.rend(); ++it) {
         Widget* w = *it;
         if (!w->CatchesTaps() || !w->rect.Contains(x, y)) continue;
+        if (w->focusable && FocusKind(w)) focus_ = w;  // keys go on from what the pointer chose
         if (auto* button = dynamic_cast<Button*>(w))
             button->Click();
         else if (auto* toggle = dynamic_cast<Toggle*>(w))
@@ -275,6 +344,153 @@ void WidgetSystem::DeliverChoice(const std::string& popupName, const std::string
     }
     popup->open = false;
     popup->SetValue(value);
+}
+
+// --- The focus of keys and pads ------------------------------------------------------------------
+
+void WidgetSystem::QueueFocusMove(FocusMove move) {
+    Interaction i{Interaction::Kind::FocusMove, 0, 0, {}, {}};
+    i.move = move;
+    queue_.push_back(std::move(i));
+}
+
+void WidgetSystem::QueuePress() { queue_.push_back({Interaction::Kind::Press, 0, 0, {}, {}}); }
+
+void WidgetSystem::QueueBack() { queue_.push_back({Interaction::Kind::Back, 0, 0, {}, {}}); }
+
+std::vector<Widget*> WidgetSystem::FocusOrder() const { return Flatten(FocusRows(ShownWidgets())); }
+
+Widget* WidgetSystem::Focus() {
+    const std::vector<Widget*> shown = ShownWidgets();
+    const std::vector<Widget*> order = Flatten(FocusRows(shown));
+    if (focus_ && Contains(order, focus_)) return focus_;
+    if (focus_ && Contains(shown, focus_) && !Contains(covered_, focus_)) {
+        // Still there but out of reach: a dialog came over it, and it takes the focus back after.
+        covered_.push_back(focus_);
+        constexpr std::size_t kMaxCovered = 8;
+        if (covered_.size() > kMaxCovered) covered_.erase(covered_.begin());
+    }
+    focus_ = nullptr;
+    while (!covered_.empty()) {
+        Widget* last = covered_.back();
+        if (Contains(order, last)) {
+            covered_.pop_back();
+            focus_ = last;
+            return focus_;
+        }
+        if (Contains(shown, last)) break;  // the dialog is still over it
+        covered_.pop_back();               // gone with its screen
+    }
+    if (!order.empty()) focus_ = order.front();
+    return focus_;
+}
+
+PopupList* WidgetSystem::OpenList() const {
+    const std::vector<Widget*> shown = ShownWidgets();
+    for (auto it = shown.rbegin(); it != shown.rend(); ++it)
+        if (auto* list = dynamic_cast<PopupList*>(*it); list && list->open) return list;
+    return nullptr;
+}
+
+int WidgetSystem::FocusItem() {
+    PopupList* list = OpenList();
+    if (!list || list->items.empty()) {
+        focusList_ = nullptr;
+        focusItem_ = -1;
+        return -1;
+    }
+    if (list != focusList_ || focusItem_ < 0 || focusItem_ >= static_cast<int>(list->items.size())) {
+        focusList_ = list;
+        focusItem_ = IndexOf(*list, list->Value());
+    }
+    return focusItem_;
+}
+
+void WidgetSystem::FocusMoved() {
+    std::function<void()> listener = onFocusMoved_;  // it may set another listener
+    if (listener) listener();
+}
+
+void WidgetSystem::DeliverFocusMove(FocusMove move) {
+    const bool forward = move == FocusMove::Next || move == FocusMove::Down;
+    if (PopupList* list = OpenList()) {
+        const int count = static_cast<int>(list->items.size());
+        if (count < 2) return;
+        focusItem_ = (FocusItem() + (forward ? 1 : count - 1)) % count;
+        FocusMoved();
+        return;
+    }
+    Widget* from = Focus();
+    if (!from) return;
+    const std::vector<std::vector<Widget*>> rows = FocusRows(ShownWidgets());
+    Widget* to = from;
+    if (move == FocusMove::Next || move == FocusMove::Previous) {
+        const std::vector<Widget*> order = Flatten(rows);
+        const auto count = static_cast<std::ptrdiff_t>(order.size());
+        const std::ptrdiff_t at = std::find(order.begin(), order.end(), from) - order.begin();
+        to = order[static_cast<std::size_t>((at + (forward ? 1 : count - 1)) % count)];
+    } else {
+        const auto count = static_cast<std::ptrdiff_t>(rows.size());
+        std::ptrdiff_t row = 0;
+        while (row < count && !Contains(rows[static_cast<std::size_t>(row)], from)) ++row;
+        const auto& next = rows[static_cast<std::size_t>((row + (forward ? 1 : count - 1)) % count)];
+        const float x = from->rect.x + from->rect.w / 2;
+        float nearest = 0;
+        for (Widget* w : next) {
+            const float d = std::abs(w->rect.x + w->rect.w / 2 - x);
+            if (w == next.front() || d < nearest) {
+                nearest = d;
+                to = w;
+            }
+        }
+    }
+    if (to == from) return;
+    focus_ = to;
+    FocusMoved();
+}
+
+void WidgetSystem::DeliverPress() {
+    if (PopupList* list = OpenList()) {
+        const int item = FocusItem();
+        list->open = false;
+        if (item >= 0) list->SetValue(list->items[static_cast<std::size_t>(item)]);
+        return;
+    }
+    Widget* w = Focus();
+    if (auto* button = dynamic_cast<Button*>(w)) {
+        button->Click();
+    } else if (auto* toggle = dynamic_cast<Toggle*>(w)) {
+        toggle->SetValue(!toggle->Value());
+    } else if (auto* list = dynamic_cast<PopupList*>(w)) {
+        list->open = true;
+        focusList_ = list;
+        focusItem_ = IndexOf(*list, list->Value());
+    }
+}
+
+void WidgetSystem::DeliverBack() {
+    const std::vector<Widget*> shown = ShownWidgets();
+    bool closed = false;
+    for (Widget* w : shown)
+        if (auto* list = dynamic_cast<PopupList*>(w); list && list->open) {
+            list->open = false;
+            closed = true;
+        }
+    if (closed) return;
+    const Panel* dialog = nullptr;
+    for (Widget* w : shown)
+        if (auto* panel = dynamic_cast<Panel*>(w); panel && panel->catchesTaps) dialog = panel;
+    if (dialog) {
+        Button* answer = nullptr;
+        for (Widget* w : Flatten(FocusRows(shown)))
+            if (auto* button = dynamic_cast<Button*>(w); button && Below(&button->Object(), &dialog->Object()))
+                answer = button;
+        if (answer) {
+            answer->Click();
+            return;
+        }
+    }
+    engine_.ReleaseKey(Key::Back);
 }
 
 void WidgetSystem::AddSprite(std::shared_ptr<const Texture> texture) {

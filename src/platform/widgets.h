@@ -8,7 +8,7 @@
 //
 // [SECTION] Layout and handlers
 // [SECTION] Widget kinds
-// [SECTION] The widget system
+// [SECTION] The widget system (taps, clicks, choices, and the focus of keys and pads)
 #pragma once
 
 #include <cstddef>
@@ -52,6 +52,7 @@ public:
     Rect rect;
     bool enabled = true;
     int depth = 0;  ///< higher draws later and takes taps first; ties go by creation order
+    bool focusable = true;  ///< keys and pads may put the focus on it (buttons, toggles and lists)
 
     /// Enabled, its object active in the hierarchy and not destroyed.
     bool Shown() const;
@@ -172,8 +173,16 @@ public:
 
 // [SECTION] The widget system --------------------------------------------------------------------
 
-/// Delivers a player's taps and a script's clicks and choices to widgets in the input stage, finds
-/// widgets for drawing and scripts, and holds the named pictures that sprites show.
+/// Where a key or a pad moves the focus: along the reading order (wrapping at the ends), or to the
+/// row above or below, onto the widget nearest across.
+enum class FocusMove { Next, Previous, Up, Down };
+
+/// Delivers a player's taps, keys and pads and a script's clicks and choices to widgets in the
+/// input stage, finds widgets for drawing and scripts, and holds the named pictures that sprites show.
+///
+/// Keys and pads act on one focused widget of the screen: a shown button, toggle or pop-up list that
+/// a tap at its centre would reach (so not one under a dialog). A new screen puts the focus on its
+/// first widget in reading order; when a dialog closes, the widget it covered takes it back.
 class WidgetSystem {
 public:
     explicit WidgetSystem(Engine& engine);
@@ -196,6 +205,25 @@ public:
     bool QueueChoice(std::string_view popupName, std::string value);
     /// Whether interactions wait for the next dispatch.
     bool HasQueued() const { return !queue_.empty(); }
+
+    /// Queues a move of the focus; with a list open, the move goes along its items instead.
+    void QueueFocusMove(FocusMove move);
+    /// Queues a press of the focused widget: a button clicks, a toggle flips, a closed list opens
+    /// and an open one takes its highlighted item.
+    void QueuePress();
+    /// Queues the back button: at dispatch it closes an open list, else answers the dialog on top
+    /// through its last button, else reaches the game as Key::Back in the next frame.
+    void QueueBack();
+    /// The widget that keys and pads act on, brought up to date with the screen; null when nothing
+    /// shown can take the focus.
+    Widget* Focus();
+    /// The highlighted item of the open list that keys move through, or -1.
+    int FocusItem();
+    /// The widgets that can take the focus, in reading order: rows top to bottom (a widget whose
+    /// middle lies within the first of a row joins it), left to right within a row.
+    std::vector<Widget*> FocusOrder() const;
+    /// Sets what runs each time a key or a pad moves the focus (not when a new screen takes it).
+    void OnFocusMoved(std::function<void()> listener) { onFocusMoved_ = std::move(listener); }
 
     /// Every shown widget, in draw order (depth, then creation order).
     std::vector<Widget*> ShownWidgets() const;
@@ -223,16 +251,30 @@ public:
 
 private:
     struct Interaction {
-        enum class Kind { Tap, Click, Choice } kind;
+        enum class Kind { Tap, Click, Choice, FocusMove, Press, Back } kind;
         float x = 0, y = 0;
         std::string name, value;
+        FocusMove move = FocusMove::Next;
     };
     void DeliverTap(float x, float y);
     void DeliverClick(const std::string& name);
     void DeliverChoice(const std::string& popupName, const std::string& value);
+    void DeliverFocusMove(FocusMove move);
+    void DeliverPress();
+    void DeliverBack();
     PopupList* ShownPopup(std::string_view name) const;
+    /// The topmost shown list that is open, or null.
+    PopupList* OpenList() const;
+    void FocusMoved();
 
     Engine& engine_;
     std::vector<Interaction> queue_;
     std::unordered_map<std::string, std::shared_ptr<const Texture>> sprites_;
+    // The focus and the widgets it left under dialogs, newest last. These are compared with the
+    // shown widgets before any use: a widget may have gone with its scene since.
+    Widget* focus_ = nullptr;
+    std::vector<Widget*> covered_;
+    const PopupList* focusList_ = nullptr;  // the open list that focusItem_ counts in
+    int focusItem_ = -1;
+    std::function<void()> onFocusMoved_;
 };

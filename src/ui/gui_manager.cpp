@@ -79,4 +79,7 @@ void GUIManager::OnStarted() {
     SetAudioAndMusic();
 }
 
-void GUIManager::OnFrame() { HandleBackButton(); }
+void GUIManager::OnFrame() {
+    HandleBackButton();
+    HandleShortcuts();
+}

@@ -1,7 +1,8 @@
 // The screen manager: every panel, label, sound source, switch and pop-up list of the menus and HUD.
 //
-// The class is one; its work is in three files: gui_manager.cpp (panels, the HUD switch, start-up),
-// screen_flow.cpp (the reaction to each game state) and menu_commands.cpp (what the buttons do).
+// The class is one; its work is in four files: gui_manager.cpp (panels, the HUD switch, start-up),
+// screen_flow.cpp (the reaction to each game state), menu_commands.cpp (what the buttons do) and
+// key_shortcuts.cpp (what the keyboard's shortcuts do).
 #pragma once
 
 #include <cstdint>
@@ -120,6 +121,15 @@ public:
     void OnMusicChanged();
     /// The device's back button, checked every frame.
     void HandleBackButton();
+
+    // Keyboard shortcuts (key_shortcuts.cpp) -----------------------------------------------------
+    /// P pauses and resumes, R retries (or restarts from the pause screen), N takes the next
+    /// level, M mutes and unmutes; checked every frame.
+    void HandleShortcuts();
+    /// Flies the paused level or marathon again from its start.
+    void RestartFromPause();
+    /// Turns the sound and music switches off, or both on when both are off.
+    void ToggleMute();
 
 private:
     Routine ReloadSameLevelRoutine();

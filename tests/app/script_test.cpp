@@ -27,6 +27,21 @@ TEST(ScriptParse, ReadsEveryCommand) {
     EXPECT_EQ(parsed.commands[15].line, 16);
 }
 
+TEST(ScriptParse, WithinGivesAnExpectationTimeToComeTrue) {
+    ParsedScript parsed =
+        ParseScript("expect steer none\nwithin 5 expect panel HelpPanel\nwithin 0.25 expect label levelLabel Level 1\n");
+    ASSERT_FALSE(parsed.error) << parsed.error->message;
+    ASSERT_EQ(parsed.commands.size(), 3u);
+    EXPECT_EQ(parsed.commands[0].kind, Kind::ExpectSteer);
+    EXPECT_EQ(parsed.commands[0].within, 0);
+    EXPECT_EQ(parsed.commands[1].kind, Kind::ExpectPanel);
+    EXPECT_EQ(parsed.commands[1].name, "HelpPanel");
+    EXPECT_EQ(parsed.commands[1].within, 5);
+    EXPECT_EQ(parsed.commands[2].text, "Level 1");
+    EXPECT_EQ(parsed.commands[2].within, 0.25);
+    EXPECT_EQ(parsed.commands[2].line, 3);
+}
+
 TEST(ScriptParse, CommentsAndBlankLinesAreSkippedAndLinesKeepTheirNumbers) {
     ParsedScript parsed = ParseScript("# start\n\n  frames 2  # two frames\r\n\texpect game MAIN\n");
     ASSERT_FALSE(parsed.error);
@@ -68,6 +83,13 @@ TEST(ScriptParse, ABadLineIsNamed) {
         {"device\n", 1},
         {"device a.play\ndevice b.play\n", 2},
         {"frames 2\nsignin refuse\n", 2},  // a set-up line below a line that plays
+        {"expect steer up\n", 1},
+        {"expect steer right now\n", 1},
+        {"within\n", 1},
+        {"within 0 expect panel MainPanel\n", 1},
+        {"within 3 frames 2\n", 1},
+        {"within 3 expect\n", 1},
+        {"frames 1\nwithin 3 expect steer sideways\n", 2},
     };
     for (const Case& c : cases) {
         ParsedScript parsed = ParseScript(c.text);

@@ -223,6 +223,75 @@ TEST_F(ScreenshotScene, ReportsAFileItCannotWrite) {
     EXPECT_TRUE(told);
 }
 
+// [SECTION] A window wider than the canvas, and the focus ------------------------------------------
+
+// In a 1280 x 720 window the 16-unit view is 720 pixels high: 45 pixels a unit, the canvas 405
+// pixels wide from x 437.5, the camera's point at the window's middle (640, 360).
+class WideWindowScene : public ::testing::Test {
+protected:
+    void SetUp() override {
+        engine.RegisterScene("wide", [this](Engine& e) {
+            SceneObject& camera = e.CreateObject("Camera");
+            camera.transform().SetPosition({0, 0, -10});
+            camera.Add<Camera>().viewHeight = 16;
+            AddShape(e, "Sky", Renderer::Shape::Quad, {0, 0, 5}, 9.5f, kSky, -100).backdrop = true;
+            AddShape(e, "Beside", Renderer::Shape::Box, {8, 0, 0}, 2, {0.9f, 0.1f, 0.1f, 1});
+            button = &e.CreateObject("Play").Add<Button>();
+            button->rect = {260, 1000, 200, 90};
+            button->color = {0.1f, 0.1f, 0.6f, 1};
+        });
+        engine.Launch();
+        engine.RunFrame();
+    }
+    Picture Shoot(int width, int height) {
+        const fs::path file = folder.Path() / "wide.png";
+        EXPECT_TRUE(SaveScreenshot(engine, file, width, height));
+        return Load(file);
+    }
+
+    TempFolder folder;
+    Engine engine;
+    Button* button = nullptr;
+};
+
+TEST_F(WideWindowScene, TheWorldAndItsSkyFillTheWindowBesideTheCanvas) {
+    const Picture shot = Shoot(1280, 720);
+    ASSERT_EQ(shot.width, 1280);
+    struct Case {
+        const char* what;
+        int x, y;
+        std::function<bool(Pixel)> holds;
+    };
+    auto sky = [](Pixel p) { return Near(p, kSkyPixel); };
+    const Case cases[] = {
+        {"the sky at the left edge", 3, 360, sky},
+        {"the sky in the top right corner", 1276, 3, sky},
+        {"the sky just beside the canvas", 430, 100, sky},
+        {"a box eight units right of the camera", 640 + 8 * 45, 360,
+         [](Pixel p) { return p.r > 150 && p.g < 60 && p.b < 60; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Pixel p = shot.At(c.x, c.y);
+        EXPECT_TRUE(c.holds(p)) << "pixel (" << c.x << ", " << c.y << ") is " << p.r << " " << p.g << " " << p.b;
+    }
+
+    // A window taller than 9:16 is filled above and below the same way.
+    const Picture tall = Shoot(540, 1400);
+    EXPECT_TRUE(Near(tall.At(270, 5), kSkyPixel));
+    EXPECT_TRUE(Near(tall.At(270, 1395), kSkyPixel));
+}
+
+TEST_F(WideWindowScene, TheFocusedButtonWearsARingThatOthersDoNot) {
+    // Just inside the button's left edge, half way down: the ring there, the face without it.
+    auto edge = [this] { return Shoot(720, 1280).At(262, 1045); };
+    const Pixel ringed = edge();
+    button->focusable = false;
+    const Pixel plain = edge();
+    EXPECT_GT(ringed.r + ringed.g, 300) << ringed.r << " " << ringed.g << " " << ringed.b;
+    EXPECT_LT(plain.r + plain.g, 150) << plain.r << " " << plain.g << " " << plain.b;
+}
+
 // [SECTION] Window pixels to the canvas, the widgets and the zones --------------------------------
 
 TEST(FitCanvas, CentresTheCanvasAsLargeAsItFits) {
@@ -350,7 +419,29 @@ TEST_F(RouterScene, APressGoesToTheWidgetUnderItElseToTheZoneThere) {
          900,
          {"start " + finger + " MoveLeft"},
          {"up " + finger + " MoveLeft"}},
+        // A 1280 x 720 window: the canvas spans x 437.5 to 842.5, and x = 1200 lies far beside it.
+        {"far beside a wide window's canvas, right",
+         1280,
+         720,
+         (1200 - 437.5f) / 0.5625f,
+         1000,
+         {"start " + finger + " MoveRight"},
+         {"up " + finger + " MoveRight"}},
+        {"beside a wide window's canvas, as high as the top row",
+         1280,
+         720,
+         -100,
+         30,
+         {"start " + finger + " MoveLeft"},
+         {"up " + finger + " MoveLeft"}},
         {"the button, tall window", 540, 1400, 200, 140, {"click"}, {}},
+        {"below a tall window's canvas",
+         540,
+         1400,
+         100,
+         1300,
+         {"start " + finger + " MoveLeft"},
+         {"up " + finger + " MoveLeft"}},
         {"the left half, tall window",
          540,
          1400,
@@ -400,15 +491,20 @@ TEST_F(RouterScene, HeldKeysHoldTheirZoneUntilTheLastLetsGo) {
     EXPECT_EQ(Frame(), (Heard{"start " + std::to_string(InputRouter::kRightZoneFinger) + " MoveRight"}));
 }
 
-TEST_F(RouterScene, BackAndPauseReachTheGameAndLostFocusLetsEverythingGo) {
+TEST_F(RouterScene, BackAndShortcutsReachTheGameAndLostFocusLetsEverythingGo) {
+    // The back button goes by the widgets first (no list or dialog here), so the game hears it a frame on.
     router.Back();
+    Frame();
+    EXPECT_FALSE(engine.KeyReleased(Key::Back));
     Frame();
     EXPECT_TRUE(engine.KeyReleased(Key::Back));
     EXPECT_FALSE(engine.KeyReleased(Key::Pause));
 
-    router.Pause();
-    Frame();
-    EXPECT_TRUE(engine.KeyReleased(Key::Pause));
+    for (Key shortcut : {Key::PauseResume, Key::Retry, Key::NextLevel, Key::Mute}) {
+        router.Shortcut(shortcut);
+        Frame();
+        EXPECT_TRUE(engine.KeyReleased(shortcut));
+    }
 
     const Letterbox& box = router.Box();
     router.PointerDown(0, WinX(box, 100), WinY(box, 900));
@@ -421,6 +517,34 @@ TEST_F(RouterScene, BackAndPauseReachTheGameAndLostFocusLetsEverythingGo) {
     EXPECT_EQ(engine.Touch().FingerCount(), 0u);
     router.HoldZone(ZoneSide::Right, ZoneHolder::DPad, true);  // held afresh after the focus came back
     EXPECT_EQ(Frame(), (Heard{"start " + std::to_string(InputRouter::kRightZoneFinger) + " MoveRight"}));
+}
+
+TEST_F(RouterScene, KeysReachTheFocusUnlessAServiceScreenLiesOverTheGame) {
+    router.Press();
+    EXPECT_EQ(Frame(), Heard{"click"});  // the only button has the focus
+
+    auto ads = MakeLocalAds(false);
+    UseAds(ads.get());
+    std::unique_ptr<InterstitialAd> ad = Ads().CreateInterstitial("unit");
+    auto show = [&] {
+        ad->LoadAd({});
+        for (int i = 0; i < LocalAds::kLoadFrames; ++i) ads->Pump();
+        ad->Show();
+        ASSERT_TRUE(ads->View().interstitialShowing);
+    };
+    show();
+    router.MoveFocus(FocusMove::Next);
+    router.Press();  // closes the card, and presses nothing under it
+    EXPECT_EQ(Frame(), Heard{});
+    EXPECT_FALSE(ads->View().interstitialShowing);
+
+    show();
+    router.Shortcut(Key::Retry);
+    router.Shortcut(Key::Mute);
+    Frame();
+    EXPECT_FALSE(engine.KeyReleased(Key::Retry));
+    EXPECT_TRUE(engine.KeyReleased(Key::Mute));
+    UseAds(nullptr);
 }
 
 TEST_F(RouterScene, AShownInterstitialTakesEveryPressAndCloses) {

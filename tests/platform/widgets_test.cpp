@@ -319,6 +319,229 @@ TEST(PopupList, ItemsOpenBelowOrAboveWhenTheCanvasEndsBelow) {
     EXPECT_EQ(list.ItemRect(2), (Rect{10, 1150, 200, 50}));
 }
 
+// [SECTION] The focus of keys and pads -------------------------------------------------------------
+
+/// A menu laid out as the game's are: a button, a row of three, a switch, a list, a button that
+/// keys leave alone, a small button bottom right; a dialog that lies over it all, and a second screen.
+struct FocusMenu {
+    explicit FocusMenu(Engine& e) {
+        menu = &AddWidget<Panel>(e, "Menu", {0, 0, 720, 1280});
+        SceneObject* m = &menu->Object();
+        button(e, "Play", {200, 100, 320, 90}, m, [this] {
+            menu->Object().SetActive(false);
+            other->Object().SetActive(true);
+        });
+        button(e, "Left", {40, 300, 200, 90}, m);
+        button(e, "Middle", {260, 310, 200, 70}, m);  // a little lower, still on the row
+        button(e, "Right", {480, 300, 200, 90}, m);
+        sound = &AddWidget<Toggle>(e, "Sound", {200, 500, 320, 80}, 1, m);
+        sound->AddOnChange("OnAudioChanged", [this] { heard.push_back(sound->Value() ? "sound on" : "sound off"); });
+        list = &AddWidget<PopupList>(e, "Difficulty", {200, 700, 320, 80}, 1, m);
+        list->items = {"EASY", "NORMAL"};
+        list->SetValue("EASY");
+        list->AddOnChange("OnDifficultyChanged", [this] { heard.push_back("chose " + list->Value()); });
+        button(e, "Quiet", {200, 900, 320, 80}, m).focusable = false;
+        button(e, "Rate", {500, 1100, 190, 70}, m);
+
+        dialog = &AddWidget<Panel>(e, "Dialog", {0, 0, 720, 1280}, 40);
+        dialog->catchesTaps = true;
+        Panel& card = AddWidget<Panel>(e, "Card", {110, 500, 500, 400}, 41, &dialog->Object());
+        button(e, "DialogOK", {260, 700, 200, 90}, &card.Object(), [this] { dialog->Object().SetActive(false); }, 42);
+        dialog->Object().SetActive(false);
+
+        other = &AddWidget<Panel>(e, "Other", {0, 0, 720, 1280});
+        button(e, "OtherFirst", {200, 400, 320, 90}, &other->Object());
+        button(e, "OtherSecond", {200, 600, 320, 90}, &other->Object());
+        other->Object().SetActive(false);
+
+        e.Widgets().OnFocusMoved([this] { ++moves; });
+    }
+
+    Button& button(Engine& e, const std::string& name, Rect r, SceneObject* parent,
+                   std::function<void()> also = {}, int depth = 1) {
+        Button& b = AddWidget<Button>(e, name, r, depth, parent);
+        b.AddOnClick("On" + name, [this, name, also] {
+            heard.push_back(name);
+            if (also) also();
+        });
+        return b;
+    }
+
+    Panel* menu = nullptr;
+    Panel* dialog = nullptr;
+    Panel* other = nullptr;
+    Toggle* sound = nullptr;
+    PopupList* list = nullptr;
+    std::vector<std::string> heard;
+    int moves = 0;
+};
+
+std::string NameOf(const Widget* w) { return w ? w->Object().Name() : "nothing"; }
+
+std::vector<std::string> Names(const std::vector<Widget*>& widgets) {
+    std::vector<std::string> names;
+    for (const Widget* w : widgets) names.push_back(NameOf(w));
+    return names;
+}
+
+void Frame(Engine& engine) { engine.RunFrame(); }
+
+TEST(Focus, StartsOnTheFirstInReadingOrderAndWalksTheLayout) {
+    {
+        Engine engine;
+        FocusMenu menu(engine);
+        EXPECT_EQ(Names(engine.Widgets().FocusOrder()),
+                  (std::vector<std::string>{"Play", "Left", "Middle", "Right", "Sound", "Difficulty", "Rate"}));
+        EXPECT_EQ(NameOf(engine.Widgets().Focus()), "Play");
+    }
+    using M = FocusMove;
+    struct Case {
+        const char* what;
+        std::vector<FocusMove> moves;
+        const char* lands;
+    };
+    const Case cases[] = {
+        {"next walks a row left to right", {M::Next, M::Next, M::Next, M::Next}, "Sound"},
+        {"previous wraps round to the last", {M::Previous}, "Rate"},
+        {"next wraps round to the first", {M::Previous, M::Next}, "Play"},
+        {"down takes the nearest across", {M::Down}, "Middle"},
+        {"down from a row's end", {M::Next, M::Next, M::Next, M::Down}, "Sound"},
+        {"up goes to the row above", {M::Next, M::Up}, "Play"},
+        {"down passes what keys leave alone", {M::Down, M::Down, M::Down, M::Down}, "Rate"},
+        {"up wraps round to the last row", {M::Up}, "Rate"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Engine engine;
+        FocusMenu menu(engine);
+        for (FocusMove move : c.moves) engine.Widgets().QueueFocusMove(move);
+        EXPECT_EQ(NameOf(engine.Widgets().Focus()), "Play");  // moves wait for the input stage
+        Frame(engine);
+        EXPECT_EQ(NameOf(engine.Widgets().Focus()), c.lands);
+        EXPECT_EQ(menu.moves, static_cast<int>(c.moves.size()));
+        EXPECT_TRUE(menu.heard.empty());
+    }
+}
+
+TEST(Focus, APressClicksFlipsOpensAndChoosesAndBackClosesTheList) {
+    Engine engine;
+    FocusMenu menu(engine);
+    WidgetSystem& widgets = engine.Widgets();
+    for (int i = 0; i < 4; ++i) widgets.QueueFocusMove(FocusMove::Next);
+    widgets.QueuePress();
+    Frame(engine);
+    EXPECT_EQ(menu.heard, std::vector<std::string>{"sound on"});
+
+    widgets.QueueFocusMove(FocusMove::Next);
+    widgets.QueuePress();
+    Frame(engine);
+    ASSERT_TRUE(menu.list->open);
+    EXPECT_EQ(widgets.FocusItem(), 0);  // on the value it shows
+    widgets.QueueFocusMove(FocusMove::Down);
+    Frame(engine);
+    EXPECT_EQ(widgets.FocusItem(), 1);
+    EXPECT_EQ(NameOf(widgets.Focus()), "Difficulty");  // the list keeps the focus while open
+    widgets.QueuePress();
+    Frame(engine);
+    EXPECT_FALSE(menu.list->open);
+    EXPECT_EQ(menu.list->Value(), "NORMAL");
+    EXPECT_EQ(menu.heard, (std::vector<std::string>{"sound on", "chose NORMAL"}));
+    EXPECT_EQ(widgets.FocusItem(), -1);
+
+    // Open again, walk round the items, and back out: closed, nothing chosen, nothing for the game.
+    widgets.QueuePress();
+    widgets.QueueFocusMove(FocusMove::Down);
+    widgets.QueueBack();
+    Frame(engine);
+    Frame(engine);
+    EXPECT_FALSE(menu.list->open);
+    EXPECT_EQ(menu.list->Value(), "NORMAL");
+    EXPECT_FALSE(engine.KeyReleased(Key::Back));
+    EXPECT_EQ(menu.heard.size(), 2u);
+}
+
+TEST(Focus, ADialogTakesTheFocusAndGivesItBackWhenBackClosesIt) {
+    Engine engine;
+    FocusMenu menu(engine);
+    WidgetSystem& widgets = engine.Widgets();
+    widgets.QueueFocusMove(FocusMove::Previous);
+    Frame(engine);
+    EXPECT_EQ(NameOf(widgets.Focus()), "Rate");
+
+    menu.dialog->Object().SetActive(true);
+    EXPECT_EQ(NameOf(widgets.Focus()), "DialogOK");
+    EXPECT_EQ(Names(widgets.FocusOrder()), std::vector<std::string>{"DialogOK"});  // nothing under it
+    const int moves = menu.moves;
+    widgets.QueueFocusMove(FocusMove::Next);
+    Frame(engine);
+    EXPECT_EQ(menu.moves, moves);  // nowhere to go
+
+    widgets.QueueBack();
+    Frame(engine);
+    Frame(engine);
+    EXPECT_EQ(menu.heard, std::vector<std::string>{"DialogOK"});
+    EXPECT_FALSE(menu.dialog->Shown());
+    EXPECT_FALSE(engine.KeyReleased(Key::Back));
+    EXPECT_EQ(NameOf(widgets.Focus()), "Rate");
+
+    // With nothing open the back button goes on to the game, in the next frame.
+    widgets.QueueBack();
+    Frame(engine);
+    EXPECT_FALSE(engine.KeyReleased(Key::Back));
+    Frame(engine);
+    EXPECT_TRUE(engine.KeyReleased(Key::Back));
+}
+
+TEST(Focus, KeysOfOneFrameActInTurnAcrossTheScreenThatTheFirstOpens) {
+    Engine engine;
+    FocusMenu menu(engine);
+    WidgetSystem& widgets = engine.Widgets();
+    widgets.QueuePress();  // Play shows the other screen
+    widgets.QueueFocusMove(FocusMove::Next);
+    widgets.QueuePress();
+    Frame(engine);
+    EXPECT_EQ(menu.heard, (std::vector<std::string>{"Play", "OtherSecond"}));
+    EXPECT_EQ(menu.moves, 1);  // the new screen taking the focus is not a move
+}
+
+TEST(Focus, ANewScreenStartsAtItsFirstAndAWidgetGoneWithItsObjectIsLetGo) {
+    Engine engine;
+    FocusMenu menu(engine);
+    WidgetSystem& widgets = engine.Widgets();
+    widgets.QueueFocusMove(FocusMove::Down);
+    Frame(engine);
+    menu.menu->Object().SetActive(false);
+    menu.other->Object().SetActive(true);
+    EXPECT_EQ(NameOf(widgets.Focus()), "OtherFirst");
+
+    engine.Destroy(*engine.Find("OtherFirst"));
+    Frame(engine);  // gone for good
+    EXPECT_EQ(NameOf(widgets.Focus()), "OtherSecond");
+    engine.Destroy(*engine.Find("OtherSecond"));
+    Frame(engine);
+    EXPECT_EQ(widgets.Focus(), nullptr);
+    widgets.QueuePress();
+    Frame(engine);
+    EXPECT_TRUE(menu.heard.empty());
+
+    menu.other->Object().SetActive(false);
+    menu.menu->Object().SetActive(true);
+    EXPECT_EQ(NameOf(widgets.Focus()), "Play");  // the first again, not where it was before
+}
+
+TEST(Focus, ATapPutsTheFocusWhereThePointerChose) {
+    Engine engine;
+    FocusMenu menu(engine);
+    WidgetSystem& widgets = engine.Widgets();
+    widgets.Tap(580, 340);  // Right
+    widgets.Tap(100, 1000);  // nothing there: the focus stays
+    Frame(engine);
+    EXPECT_EQ(NameOf(widgets.Focus()), "Right");
+    widgets.QueueFocusMove(FocusMove::Next);
+    Frame(engine);
+    EXPECT_EQ(NameOf(widgets.Focus()), "Sound");
+}
+
 TEST(WidgetSystem, SpritesFindTheirPicturesByName) {
     Engine engine;
     auto star = std::make_shared<Texture>();

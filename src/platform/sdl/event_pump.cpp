@@ -8,15 +8,15 @@ constexpr Sint16 kStickRelease = 8000;
 
 }  // namespace
 
-EventPump::EventPump(InputRouter& router) : router_(router) {}
+EventPump::EventPump(InputRouter& router, GameWindow& window) : router_(router), window_(window) {}
 
 EventPump::~EventPump() {
     for (SDL_GameController* pad : pads_) SDL_GameControllerClose(pad);
 }
 
-void EventPump::Pump(Engine& engine, SDL_Window* window) {
+void EventPump::Pump(Engine& engine) {
     SDL_Event event;
-    while (SDL_PollEvent(&event)) Handle(event, engine, window);
+    while (SDL_PollEvent(&event)) Handle(event, engine);
 }
 
 int EventPump::FingerPointer(SDL_FingerID id, bool landing) {
@@ -32,7 +32,7 @@ int EventPump::FingerPointer(SDL_FingerID id, bool landing) {
     return -1;
 }
 
-void EventPump::Handle(const SDL_Event& event, Engine& engine, SDL_Window* window) {
+void EventPump::Handle(const SDL_Event& event, Engine& engine) {
     int w = 0, h = 0;
     switch (event.type) {
         case SDL_QUIT:
@@ -42,6 +42,7 @@ void EventPump::Handle(const SDL_Event& event, Engine& engine, SDL_Window* windo
             if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) router_.FocusLost();
             if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
                 router_.SetWindowSize(event.window.data1, event.window.data2);
+            window_.Handle(event.window);
             break;
         // A touch screen also sends mouse events of its own; its finger events are used instead.
         case SDL_MOUSEBUTTONDOWN:
@@ -63,7 +64,7 @@ void EventPump::Handle(const SDL_Event& event, Engine& engine, SDL_Window* windo
         case SDL_FINGERUP: {
             const int pointer = FingerPointer(event.tfinger.fingerId, event.type == SDL_FINGERDOWN);
             if (pointer < 0) break;
-            SDL_GetWindowSize(window, &w, &h);
+            SDL_GetWindowSize(window_.Sdl(), &w, &h);
             const float x = event.tfinger.x * static_cast<float>(w),
                         y = event.tfinger.y * static_cast<float>(h);
             if (event.type == SDL_FINGERDOWN) router_.PointerDown(pointer, x, y);
@@ -75,10 +76,10 @@ void EventPump::Handle(const SDL_Event& event, Engine& engine, SDL_Window* windo
             break;
         }
         case SDL_KEYDOWN:
-            if (!event.key.repeat) Key(event.key.keysym.sym, true);
+            Key(event.key.keysym, true, event.key.repeat != 0);
             break;
         case SDL_KEYUP:
-            Key(event.key.keysym.sym, false);
+            Key(event.key.keysym, false, false);
             break;
         case SDL_CONTROLLERDEVICEADDED:
             if (SDL_GameController* pad = SDL_GameControllerOpen(event.cdevice.which)) pads_.push_back(pad);
@@ -103,25 +104,58 @@ void EventPump::Handle(const SDL_Event& event, Engine& engine, SDL_Window* windo
     }
 }
 
-void EventPump::Key(SDL_Keycode key, bool down) {
-    switch (key) {
+void EventPump::Key(const SDL_Keysym& key, bool down, bool repeat) {
+    // A held key repeats: the focus walks on while it is held, but nothing else is pressed again.
+    const bool pressed = down && !repeat;
+    switch (key.sym) {
         case SDLK_LEFT:
-            router_.HoldZone(ZoneSide::Left, ZoneHolder::ArrowKey, down);
+        case SDLK_RIGHT: {
+            const bool left = key.sym == SDLK_LEFT;
+            if (!repeat) router_.HoldZone(left ? ZoneSide::Left : ZoneSide::Right, ZoneHolder::ArrowKey, down);
+            if (down) router_.MoveFocus(left ? FocusMove::Previous : FocusMove::Next);
+            break;
+        }
+        case SDLK_UP:
+        case SDLK_DOWN:
+            if (down) router_.MoveFocus(key.sym == SDLK_UP ? FocusMove::Up : FocusMove::Down);
+            break;
+        case SDLK_TAB:
+            if (down) router_.MoveFocus((key.mod & KMOD_SHIFT) != 0 ? FocusMove::Previous : FocusMove::Next);
+            break;
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER:
+            if (pressed && (key.mod & KMOD_ALT) != 0)
+                window_.ToggleFullscreen();
+            else if (pressed)
+                router_.Press();
+            break;
+        case SDLK_SPACE:
+            if (pressed) router_.Press();
+            break;
+        case SDLK_F11:
+            if (pressed) window_.ToggleFullscreen();
             break;
         case SDLK_a:
-            router_.HoldZone(ZoneSide::Left, ZoneHolder::LetterKey, down);
-            break;
-        case SDLK_RIGHT:
-            router_.HoldZone(ZoneSide::Right, ZoneHolder::ArrowKey, down);
-            break;
         case SDLK_d:
-            router_.HoldZone(ZoneSide::Right, ZoneHolder::LetterKey, down);
+            if (!repeat)
+                router_.HoldZone(key.sym == SDLK_a ? ZoneSide::Left : ZoneSide::Right, ZoneHolder::LetterKey, down);
             break;
         case SDLK_ESCAPE:
         case SDLK_BACKSPACE:
         case SDLK_AC_BACK:
             if (!down) router_.Back();
             break;
+        case SDLK_p:
+        case SDLK_r:
+        case SDLK_n:
+        case SDLK_m: {
+            const ::Key shortcut = key.sym == SDLK_p   ? ::Key::PauseResume
+                                   : key.sym == SDLK_r ? ::Key::Retry
+                                   : key.sym == SDLK_n ? ::Key::NextLevel
+                                                       : ::Key::Mute;
+            if (pressed) router_.Shortcut(shortcut);
+            break;
+        }
         default:
             break;
     }
@@ -130,34 +164,52 @@ void EventPump::Key(SDL_Keycode key, bool down) {
 void EventPump::PadButton(Uint8 button, bool down) {
     switch (button) {
         case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
-            router_.HoldZone(ZoneSide::Left, ZoneHolder::DPad, down);
+        case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: {
+            const bool left = button == SDL_CONTROLLER_BUTTON_DPAD_LEFT;
+            router_.HoldZone(left ? ZoneSide::Left : ZoneSide::Right, ZoneHolder::DPad, down);
+            if (down) router_.MoveFocus(left ? FocusMove::Previous : FocusMove::Next);
             break;
-        case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
-            router_.HoldZone(ZoneSide::Right, ZoneHolder::DPad, down);
+        }
+        case SDL_CONTROLLER_BUTTON_DPAD_UP:
+        case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
+            if (down) router_.MoveFocus(button == SDL_CONTROLLER_BUTTON_DPAD_UP ? FocusMove::Up : FocusMove::Down);
+            break;
+        case SDL_CONTROLLER_BUTTON_A:
+            if (down) router_.Press();
             break;
         case SDL_CONTROLLER_BUTTON_B:
             if (!down) router_.Back();
             break;
         case SDL_CONTROLLER_BUTTON_START:
-            if (!down) router_.Pause();
+            if (down) router_.Shortcut(::Key::PauseResume);
             break;
         default:
             break;
     }
 }
 
+int EventPump::StickSide(Sint16 value, int before) {
+    if (value <= -kStickHold) return -1;
+    if (value >= kStickHold) return 1;
+    if (value > -kStickRelease && value < kStickRelease) return 0;
+    return before;
+}
+
 void EventPump::PadAxis(Uint8 axis, Sint16 value) {
+    if (axis == SDL_CONTROLLER_AXIS_LEFTY) {
+        const int side = StickSide(value, stickY_);
+        if (side != stickY_ && side != 0) router_.MoveFocus(side < 0 ? FocusMove::Up : FocusMove::Down);
+        stickY_ = side;
+        return;
+    }
     if (axis != SDL_CONTROLLER_AXIS_LEFTX) return;
-    int stick = stick_;
-    if (value <= -kStickHold)
-        stick = -1;
-    else if (value >= kStickHold)
-        stick = 1;
-    else if (value > -kStickRelease && value < kStickRelease)
-        stick = 0;
-    if (stick == stick_) return;
-    if (stick_ != 0)
-        router_.HoldZone(stick_ < 0 ? ZoneSide::Left : ZoneSide::Right, ZoneHolder::Stick, false);
-    if (stick != 0) router_.HoldZone(stick < 0 ? ZoneSide::Left : ZoneSide::Right, ZoneHolder::Stick, true);
-    stick_ = stick;
+    const int side = StickSide(value, stickX_);
+    if (side == stickX_) return;
+    if (stickX_ != 0)
+        router_.HoldZone(stickX_ < 0 ? ZoneSide::Left : ZoneSide::Right, ZoneHolder::Stick, false);
+    if (side != 0) {
+        router_.HoldZone(side < 0 ? ZoneSide::Left : ZoneSide::Right, ZoneHolder::Stick, true);
+        router_.MoveFocus(side < 0 ? FocusMove::Previous : FocusMove::Next);
+    }
+    stickX_ = side;
 }

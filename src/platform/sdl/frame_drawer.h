@@ -1,4 +1,5 @@
-// One whole frame on an SDL renderer: the world, the widgets and the services' overlays, letterboxed.
+// One whole frame on an SDL renderer: the world across the window, the widgets on the canvas within
+// it, the focus of keys and pads, and the services' overlays.
 #pragma once
 
 #include <SDL.h>
@@ -26,14 +27,19 @@ public:
     /// Clears the target and draws the frame through the letterbox; the caller presents it.
     void Draw(Engine& engine, const Letterbox& box, CanvasPoint hover = {});
 
-    /// The colour of the bars beside the canvas and of the canvas behind an empty world.
-    static constexpr Color kBars{0.01f, 0.01f, 0.03f, 1};
+    /// The colour behind an empty world, and of the ring around the widget that keys act on.
     static constexpr Color kEmptySky{0.05f, 0.07f, 0.2f, 1};
+    static constexpr Color kFocus{1, 0.93f, 0.55f, 1};
 
     std::size_t CachedTextures() const { return textures_.Size(); }
     std::size_t CachedTexts() const { return texts_.Size(); }
 
 private:
+    /// The ring around the focused widget, or around the highlighted item of an open list.
+    void DrawFocus(Engine& engine);
+    /// A rectangle's outline, `width` canvas pixels thick, inside it.
+    void Outline(Rect r, float width, Color color);
+
     SDL_Renderer* renderer_;
     TextureCache textures_;
     TextCache texts_;

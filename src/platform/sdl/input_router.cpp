@@ -1,6 +1,7 @@
 #include "platform/sdl/input_router.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/ads.h"
 #include "platform/games_client.h"
@@ -16,17 +17,39 @@ struct ScreenPoint {
     float x, y;
 };
 
-ScreenPoint ToScreen(CanvasPoint p) {
-    return {std::clamp(p.x / kCanvasWidth, 0.0f, 1.0f), std::clamp(p.y / kCanvasHeight, 0.0f, 1.0f)};
+constexpr float kJustInside = 1.0f - 1e-6f;
+
+/// The touch zone of one side, when the scene has one.
+const HitArea* Zone(const Engine& engine, ZoneSide side) {
+    SceneObject* zone = engine.Find(side == ZoneSide::Left ? "MoveLeft" : "MoveRight");
+    return zone ? zone->Get<HitArea>() : nullptr;
+}
+
+/// The screen point of a press. One beside the canvas lands on its nearest edge, just inside it,
+/// and at a height within that side's zone: a press anywhere in the left or right half of a wide
+/// window holds that half's zone (the row the zones leave free is the pause button's, in the canvas).
+ScreenPoint ToScreen(const Engine& engine, CanvasPoint p) {
+    ScreenPoint s{std::clamp(p.x / kCanvasWidth, 0.0f, kJustInside), std::clamp(p.y / kCanvasHeight, 0.0f, kJustInside)};
+    if (p.x >= 0 && p.x < kCanvasWidth) return s;
+    if (const HitArea* zone = Zone(engine, p.x < 0 ? ZoneSide::Left : ZoneSide::Right); zone && zone->yMin < zone->yMax)
+        s.y = std::clamp(s.y, zone->yMin, std::nextafter(zone->yMax, zone->yMin));
+    return s;
 }
 
 /// Where a held zone puts its finger: the middle of the zone's hit area, or of that screen half.
 ScreenPoint ZoneCentre(const Engine& engine, ZoneSide side) {
-    const bool left = side == ZoneSide::Left;
-    if (SceneObject* zone = engine.Find(left ? "MoveLeft" : "MoveRight"))
-        if (auto* area = zone->Get<HitArea>())
-            return {(area->xMin + area->xMax) / 2, (area->yMin + area->yMax) / 2};
-    return {left ? 0.25f : 0.75f, 0.75f};
+    if (const HitArea* area = Zone(engine, side))
+        return {(area->xMin + area->xMax) / 2, (area->yMin + area->yMax) / 2};
+    return {side == ZoneSide::Left ? 0.25f : 0.75f, 0.75f};
+}
+
+/// Whether a service's screen lies over the game: the games service's screens or the interstitial.
+bool OverlayOpen() {
+    if (auto* games = dynamic_cast<LocalGames*>(&Games());
+        games && games->Screens().open != LocalGamesScreen::None)
+        return true;
+    auto* ads = dynamic_cast<LocalAds*>(&Ads());
+    return ads && ads->View().interstitialShowing;
 }
 
 bool AnyPopupOpen(const WidgetSystem& widgets) {
@@ -108,7 +131,7 @@ void InputRouter::PointerDown(int pointer, float windowX, float windowY) {
         }
     }
     ptr.finger = true;
-    const ScreenPoint s = ToScreen(p);
+    const ScreenPoint s = ToScreen(engine_, p);
     engine_.Touch().PutFinger(kPointerFingerBase + pointer, s.x, s.y);
 }
 
@@ -118,7 +141,7 @@ void InputRouter::PointerMove(int pointer, float windowX, float windowY) {
     if (pointer == 0) hover_ = p;
     const Pointer& ptr = pointers_[static_cast<std::size_t>(pointer)];
     if (!ptr.down || !ptr.finger) return;
-    const ScreenPoint s = ToScreen(p);
+    const ScreenPoint s = ToScreen(engine_, p);
     engine_.Touch().MoveFinger(kPointerFingerBase + pointer, s.x, s.y);
 }
 
@@ -147,21 +170,33 @@ void InputRouter::SetZone(ZoneSide side, bool held) {
     engine_.Touch().PutFinger(finger, s.x, s.y);
 }
 
-void InputRouter::Back() {
+bool InputRouter::CloseOverlay() {
     if (auto* games = dynamic_cast<LocalGames*>(&Games());
         games && games->Screens().open != LocalGamesScreen::None) {
         games->CloseScreen();
-        return;
+        return true;
     }
     if (auto* ads = dynamic_cast<LocalAds*>(&Ads()); ads && ads->View().interstitialShowing) {
         ads->CloseInterstitial();
-        return;
+        return true;
     }
-    engine_.ReleaseKey(Key::Back);
+    return false;
 }
 
-void InputRouter::Pause() {
-    engine_.ReleaseKey(Key::Pause);
+void InputRouter::Back() {
+    if (!CloseOverlay()) engine_.Widgets().QueueBack();
+}
+
+void InputRouter::MoveFocus(FocusMove move) {
+    if (!OverlayOpen()) engine_.Widgets().QueueFocusMove(move);
+}
+
+void InputRouter::Press() {
+    if (!CloseOverlay()) engine_.Widgets().QueuePress();
+}
+
+void InputRouter::Shortcut(Key key) {
+    if (key == Key::Mute || !OverlayOpen()) engine_.ReleaseKey(key);
 }
 
 void InputRouter::FocusLost() {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/engine.h"
+#include "platform/widgets.h"
 
 /// Where the 720 x 1280 canvas lies in a window: centred, as large as fits, with bars beside.
 struct Letterbox {
@@ -57,10 +58,15 @@ public:
     void PointerUp(int pointer);
     /// A key, the d-pad or the stick starts or stops holding a touch zone.
     void HoldZone(ZoneSide side, ZoneHolder holder, bool down);
-    /// The back button was released: it closes a service's screen over the game, or goes to the game.
+    /// The back button was released: it closes a service's screen over the game, else goes to the
+    /// widgets (which close an open list or answer a dialog) and through them to the game.
     void Back();
-    /// The pause button of a gamepad was released.
-    void Pause();
+    /// Keys and pads on the menus: a move of the focus, and a press of the focused widget. Over a
+    /// service's screen a press closes it and a move does nothing.
+    void MoveFocus(FocusMove move);
+    void Press();
+    /// A shortcut key reaches the game; over a service's screen only mute does.
+    void Shortcut(Key key);
     /// The window lost the focus: every finger and held zone is let go, and the game hears pause.
     void FocusLost();
     /// The last canvas point the mouse was over, for hover highlights.
@@ -76,6 +82,8 @@ private:
     void SetZone(ZoneSide side, bool held);
     /// Whether an overlay of a service took the press (and swallowed it).
     bool PressOverlay(CanvasPoint p);
+    /// Closes a service's screen over the game; false when none is open.
+    bool CloseOverlay();
 
     Engine& engine_;
     Letterbox box_;

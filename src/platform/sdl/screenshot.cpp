@@ -8,9 +8,10 @@
 #include "platform/sdl/frame_drawer.h"
 #include "platform/sdl/sdl_backend.h"
 
-bool SaveScreenshot(Engine& engine, const std::filesystem::path& file) {
-    SDL_Surface* surface =
-        SDL_CreateRGBSurfaceWithFormat(0, kScreenshotWidth, kScreenshotHeight, 32, SDL_PIXELFORMAT_RGBA32);
+bool SaveScreenshot(Engine& engine, const std::filesystem::path& file, int width, int height) {
+    SDL_Surface* surface = width > 0 && height > 0
+                               ? SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGBA32)
+                               : nullptr;
     if (!surface) {
         Log::Error(std::string("cannot make the screenshot's surface: ") + SDL_GetError());
         return false;
@@ -23,15 +24,14 @@ bool SaveScreenshot(Engine& engine, const std::filesystem::path& file) {
     }
     Texture picture;
     picture.name = file.filename().string();
-    picture.width = kScreenshotWidth;
-    picture.height = kScreenshotHeight;
-    picture.rgba.resize(static_cast<std::size_t>(kScreenshotWidth) * kScreenshotHeight * 4);
+    picture.width = width;
+    picture.height = height;
+    picture.rgba.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
     bool read = false;
     {
         FrameDrawer drawer(renderer, FrameDrawer::Speed::Smooth);
-        drawer.Draw(engine, FitCanvas(kScreenshotWidth, kScreenshotHeight));
-        read = SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_RGBA32, picture.rgba.data(),
-                                    kScreenshotWidth * 4) == 0;
+        drawer.Draw(engine, FitCanvas(width, height));
+        read = SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_RGBA32, picture.rgba.data(), width * 4) == 0;
     }
     SDL_DestroyRenderer(renderer);
     SDL_FreeSurface(surface);

@@ -4,13 +4,16 @@
 
 #include <SDL.h>
 
+#include <chrono>
 #include <cstring>
 #include <optional>
+#include <thread>
 
 #include "platform/audio.h"
 #include "platform/log.h"
 #include "platform/sdl/event_pump.h"
 #include "platform/sdl/frame_drawer.h"
+#include "platform/sdl/game_window.h"
 #include "platform/sdl/input_router.h"
 #include "platform/sdl/mixer_audio.h"
 
@@ -35,7 +38,7 @@ void SetIcon(SDL_Window* window, const Texture& icon) {
 
 class SdlBackend final : public Backend {
 public:
-    explicit SdlBackend(Engine& engine) : router_(engine), events_(router_) {}
+    explicit SdlBackend(Engine& engine) : router_(engine), events_(router_, window_) {}
 
     ~SdlBackend() override {
         // The sound card's opener must be done before any subsystem is let go.
@@ -43,7 +46,7 @@ public:
         card_.reset();
         drawer_.reset();
         if (renderer_) SDL_DestroyRenderer(renderer_);
-        if (window_) SDL_DestroyWindow(window_);
+        window_.Close();
         if (padsReady_) SDL_QuitSubSystem(kPads);
         if (videoReady_) SDL_QuitSubSystem(kVideo);
     }
@@ -67,31 +70,37 @@ public:
         }
         // Without this SDL would present software frames through a GL texture after all.
         if (options.software) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-        window_ = SDL_CreateWindow("Skyrocket", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options.width,
-                                   options.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-        if (!window_) {
+        if (!window_.Open(options, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI)) {
             Log::Error(std::string("cannot open the window: ") + SDL_GetError());
             return false;
         }
-        SDL_SetWindowMinimumSize(window_, 180, 320);
-        if (options.icon) SetIcon(window_, *options.icon);
+        if (options.icon) SetIcon(window_.Sdl(), *options.icon);
+        paced_ = options.vsync;
         const Uint32 flags = SDL_RENDERER_ACCELERATED | (options.vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
         if (!options.software) {
-            renderer_ = SDL_CreateRenderer(window_, -1, flags);
+            renderer_ = SDL_CreateRenderer(window_.Sdl(), -1, flags);
             if (!renderer_)
                 Log::Warning(std::string("no accelerated renderer (") + SDL_GetError() +
                              "); drawing in software");
         }
-        if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+        if (!renderer_) renderer_ = SDL_CreateRenderer(window_.Sdl(), -1, SDL_RENDERER_SOFTWARE);
         if (!renderer_) {
             Log::Error(std::string("cannot make a renderer: ") + SDL_GetError());
             return false;
         }
         SDL_RendererInfo info;
-        if (SDL_GetRendererInfo(renderer_, &info) == 0)
+        if (SDL_GetRendererInfo(renderer_, &info) == 0) {
             Log::Info(std::string("window open, drawn by the ") + info.name + " renderer");
+            // A display of 60 frames a second or fewer holds the frames by its vsync alone: a
+            // limiter as well would beat against it.
+            SDL_DisplayMode mode;
+            const bool synced = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0 &&
+                                SDL_GetWindowDisplayMode(window_.Sdl(), &mode) == 0 && mode.refresh_rate > 0 &&
+                                mode.refresh_rate <= 61;
+            if (synced) paced_ = false;
+        }
         int w = 0, h = 0;
-        SDL_GetWindowSize(window_, &w, &h);
+        SDL_GetWindowSize(window_.Sdl(), &w, &h);
         router_.SetWindowSize(w, h);
         drawer_.emplace(renderer_, FrameDrawer::Speed::Fast);
         return true;
@@ -105,6 +114,7 @@ public:
     }
 
     void BeginFrame(Engine& engine) override {
+        if (paced_) WaitForFrameStart();
         if (card_ && !soundSettled_) soundSettled_ = SettleMixerAudio(*card_);
         // Gamepads start once the sound card's opener is done with SDL, off the way to the menu.
         // They are a bonus: without them the game plays on.
@@ -112,7 +122,8 @@ public:
             padsTried_ = true;
             padsReady_ = SDL_InitSubSystem(kPads) == 0;
         }
-        events_.Pump(engine, window_);
+        events_.Pump(engine);
+        window_.Tend();
     }
 
     void Draw(Engine& engine) override {
@@ -127,14 +138,29 @@ public:
     }
 
 private:
+    /// Holds frames to 60 a second. Each frame is 1/60 s of game time whatever it takes, so a frame
+    /// that ran late is not made up with a burst of quick ones: the count starts again from now.
+    void WaitForFrameStart() {
+        using Clock = std::chrono::steady_clock;
+        constexpr auto kFrame = std::chrono::nanoseconds(1'000'000'000 / 60);
+        auto now = Clock::now();
+        if (now < nextFrame_) {
+            std::this_thread::sleep_until(nextFrame_);
+            now = nextFrame_;
+        }
+        nextFrame_ = now - nextFrame_ > kFrame ? now + kFrame : nextFrame_ + kFrame;
+    }
+
     InputRouter router_;
+    GameWindow window_;
     EventPump events_;
     bool videoReady_ = false;
     bool padsTried_ = false;
     bool padsReady_ = false;
+    bool paced_ = true;
+    std::chrono::steady_clock::time_point nextFrame_{};
     std::shared_ptr<SoundCard> card_;
     bool soundSettled_ = false;
-    SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     std::optional<FrameDrawer> drawer_;
 };

@@ -87,20 +87,16 @@ void WorldDrawer::Draw(const Engine& engine, const Letterbox& box) {
     }
     if (!camera || camera->viewHeight <= 0 || box.scale <= 0) return;
 
+    // The camera's view fits the canvas; the world goes on beside it to the window's edges.
     View view;
     const Vec3 at = camera->Object().transform().Position();
     view.cameraX = at.x;
     view.cameraY = at.y;
-    view.halfWidth = kCanvasWidth * box.scale / 2;
-    view.halfHeight = kCanvasHeight * box.scale / 2;
-    view.centreX = box.x + view.halfWidth;
-    view.centreY = box.y + view.halfHeight;
+    view.halfWidth = static_cast<float>(box.windowWidth) / 2;
+    view.halfHeight = static_cast<float>(box.windowHeight) / 2;
+    view.centreX = box.x + kCanvasWidth * box.scale / 2;
+    view.centreY = box.y + kCanvasHeight * box.scale / 2;
     view.pixelsPerUnit = kCanvasHeight * box.scale / camera->viewHeight;
-
-    const SDL_Rect clip{static_cast<int>(std::lround(box.x)), static_cast<int>(std::lround(box.y)),
-                        static_cast<int>(std::lround(kCanvasWidth * box.scale)),
-                        static_cast<int>(std::lround(kCanvasHeight * box.scale))};
-    SDL_RenderSetClipRect(renderer_, &clip);
 
     drawn_.clear();
     int order = 0;
@@ -113,9 +109,40 @@ void WorldDrawer::Draw(const Engine& engine, const Letterbox& box) {
     std::sort(drawn_.begin(), drawn_.end(), [](const Drawn& a, const Drawn& b) {
         return a.layer != b.layer ? a.layer < b.layer : a.order < b.order;
     });
-    for (const Drawn& d : drawn_) DrawRenderer(*d.renderer, view);
+    for (const Drawn& d : drawn_) {
+        if (d.renderer->backdrop)
+            DrawBackdrop(*d.renderer, view);
+        else
+            DrawRenderer(*d.renderer, view);
+    }
     DrawSparks(engine, view);
-    SDL_RenderSetClipRect(renderer_, nullptr);
+}
+
+void WorldDrawer::DrawBackdrop(const Renderer& renderer, const View& view) {
+    const Vec3 p = renderer.Object().transform().Position();
+    const float w = renderer.width * view.pixelsPerUnit, h = renderer.height * view.pixelsPerUnit;
+    SDL_Texture* texture = renderer.shape == Renderer::Shape::Quad ? textures_.Get(renderer.material.mainTexture) : nullptr;
+    if (w <= 0 || h <= 0) return;
+    const SDL_Color tint = ToSdl(renderer.material.color);
+    const float x0 = view.centreX + (p.x - view.cameraX) * view.pixelsPerUnit - w / 2;
+    const float y0 = view.centreY - (p.y - view.cameraY) * view.pixelsPerUnit - h / 2;
+    // Copies side by side continue a sky whose colours change only with height; above and below,
+    // mirrored copies continue its gradient without a step.
+    const int across = static_cast<int>(std::ceil((view.halfWidth - w / 2) / w)) + 1;
+    const int down = static_cast<int>(std::ceil((view.halfHeight - h / 2) / h)) + 1;
+    for (int j = -down; j <= down; ++j)
+        for (int i = -across; i <= across; ++i) {
+            const SDL_FRect r{x0 + static_cast<float>(i) * w, y0 + static_cast<float>(j) * h, w, h};
+            if (r.x > 2 * view.halfWidth || r.y > 2 * view.halfHeight || r.x + w < 0 || r.y + h < 0) continue;
+            if (!texture) {
+                painter_.Solid(r, tint);
+                continue;
+            }
+            const int flip = j % 2 != 0 ? SDL_FLIP_VERTICAL : SDL_FLIP_NONE;
+            SDL_SetTextureColorMod(texture, tint.r, tint.g, tint.b);
+            SDL_SetTextureAlphaMod(texture, tint.a);
+            SDL_RenderCopyExF(renderer_, texture, nullptr, &r, 0, nullptr, static_cast<SDL_RendererFlip>(flip));
+        }
 }
 
 void WorldDrawer::PushQuad(const View& view, float x, float y, float halfW, float halfH, float radians,

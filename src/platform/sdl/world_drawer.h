@@ -1,4 +1,5 @@
-// The world as the camera sees it: every active renderer (sky first) and every playing burst of sparks.
+// The world as the camera sees it, out to the window's edges: every active renderer (sky first) and
+// every playing burst of sparks.
 #pragma once
 
 #include <SDL.h>
@@ -19,7 +20,8 @@ public:
     WorldDrawer(const WorldDrawer&) = delete;
     WorldDrawer& operator=(const WorldDrawer&) = delete;
 
-    /// Draws the world seen by the active camera of highest depth; nothing without a camera.
+    /// Draws the world seen by the active camera of highest depth across the whole window, at the
+    /// scale at which the view fits the letterbox's canvas; nothing without a camera.
     void Draw(const Engine& engine, const Letterbox& box);
 
 private:
@@ -36,6 +38,8 @@ private:
         const Renderer* renderer;
     };
     void DrawRenderer(const Renderer& renderer, const View& view);
+    /// A backdrop with its mirrored copies out to the window's edges.
+    void DrawBackdrop(const Renderer& renderer, const View& view);
     void DrawSparks(const Engine& engine, const View& view);
     /// Appends a quad of the object: centre, half sizes and rotation in world terms.
     void PushQuad(const View& view, float x, float y, float halfW, float halfH, float radians, SDL_Color top,
