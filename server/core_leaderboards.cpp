@@ -1,0 +1,28 @@
+#include "core_leaderboards.h"
+
+#include "refusal.h"
+
+SubmissionResult SubmitScore(Core& core, const Board& board, const std::string& playerId, std::int64_t score,
+                             const std::optional<Bytes>& replay) {
+    const ScoreVerdict verdict = core.scoreCheck.Check({board, playerId, score, replay});
+    if (verdict == ScoreVerdict::Rejected)
+        throw Refusal(RefusalKind::Unprocessable, "the replay does not produce this score");
+    const bool verified = verdict == ScoreVerdict::Verified;
+    const BestScore best = core.storage.SubmitScore(board.id, playerId, score, replay, verified, core.now());
+    auto entry = core.storage.EntryOf(board.id, playerId);
+    return {best.best, entry ? entry->rank : 0, verified};
+}
+
+std::vector<BoardEntry> TopOfBoard(Core& core, const Board& board, int limit) {
+    return core.storage.Top(board.id, limit);
+}
+
+std::vector<BoardEntry> AroundPlayer(Core& core, const Board& board, const std::string& playerId, int limit) {
+    return core.storage.Around(board.id, playerId, limit);
+}
+
+Bytes ReplayOfEntry(Core& core, const Board& board, const std::string& playerId) {
+    auto replay = core.storage.ReplayOf(board.id, playerId);
+    if (!replay) throw Refusal(RefusalKind::NotFound, "no replay is kept with this entry");
+    return *replay;
+}

@@ -1,0 +1,27 @@
+// skyrocket-server's command line.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <variant>
+
+#include "http_server.h"
+
+struct ServerOptions {
+    std::string host = "127.0.0.1";
+    int port = 8080;
+    std::string database = "sqlite:skyrocket-server.db";  // sqlite:FILE or postgresql://...
+    std::optional<TlsFiles> tls;
+    int sessionLifetimeS = 3600;
+    double playerRate = 10;   // requests a second, on average
+    double playerBurst = 60;  // requests at once, after a quiet spell
+    int threads = 128;
+    int databaseConnections = 16;
+};
+
+/// The options, or the exit code when the command line asked for help or was wrong (after
+/// printing what it has to say).
+std::variant<ServerOptions, int> ParseServerOptions(int argc, char** argv);
+
+/// Splits "HOST:PORT" or "[V6HOST]:PORT"; false when it is neither.
+bool SplitListenAddress(const std::string& text, std::string& host, int& port);

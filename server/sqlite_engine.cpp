@@ -1,0 +1,192 @@
+// The SQLite engine: one file in WAL mode, a pool of connections that read side by side, and one
+// writer at a time, queued here rather than in SQLite's busy loop, which waits by sleeping.
+#include <sqlite3.h>
+
+#include <mutex>
+#include <unordered_map>
+
+#include "connection_pool.h"
+#include "refusal.h"
+#include "sql_engine.h"
+
+namespace {
+
+constexpr int kBusyTimeoutMs = 5000;  // another process on the file (a second server, a backup)
+
+bool IsTransient(int code) {
+    switch (code & 0xFF) {
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED:
+        case SQLITE_IOERR:
+        case SQLITE_FULL:
+        case SQLITE_CANTOPEN:
+            return true;
+        default:
+            return false;
+    }
+}
+
+/// The shared SQL's $N parameters as SQLite's ?N, which bind by the same number.
+std::string ToSqliteParameters(std::string_view sql) {
+    std::string out(sql);
+    bool quoted = false;
+    for (std::size_t i = 0; i + 1 < out.size(); ++i) {
+        if (out[i] == '\'') quoted = !quoted;
+        if (!quoted && out[i] == '$' && out[i + 1] >= '1' && out[i + 1] <= '9') out[i] = '?';
+    }
+    return out;
+}
+
+class SqliteConnection final : public SqlSession {
+public:
+    explicit SqliteConnection(const std::string& file) {
+        const int rc = sqlite3_open_v2(file.c_str(), &db_,
+                                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+        if (rc != SQLITE_OK) {
+            std::string text = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
+            sqlite3_close(db_);
+            throw StorageError("cannot open " + file + ": " + text, true);
+        }
+        sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+        sqlite3_extended_result_codes(db_, 1);
+        RunScript("PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL; PRAGMA foreign_keys = ON");
+    }
+    ~SqliteConnection() override {
+        for (auto& [sql, statement] : statements_) sqlite3_finalize(statement);
+        sqlite3_close(db_);
+    }
+    SqliteConnection(const SqliteConnection&) = delete;
+    SqliteConnection& operator=(const SqliteConnection&) = delete;
+
+    SqlResult Run(std::string_view sql, const std::vector<SqlValue>& params) override {
+        sqlite3_stmt* statement = Prepare(sql);
+        for (std::size_t i = 0; i < params.size(); ++i) Bind(statement, static_cast<int>(i + 1), params[i]);
+        SqlResult result;
+        int rc;
+        while ((rc = sqlite3_step(statement)) == SQLITE_ROW) result.rows.emplace_back(ReadRow(statement));
+        sqlite3_reset(statement);
+        sqlite3_clear_bindings(statement);
+        if (rc != SQLITE_DONE) Fail(rc);
+        result.changed = sqlite3_changes(db_);
+        return result;
+    }
+
+    void RunScript(const std::string& sql) override {
+        char* message = nullptr;
+        const int rc = sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &message);
+        if (rc != SQLITE_OK) {
+            std::string text = message ? message : sqlite3_errstr(rc);
+            sqlite3_free(message);
+            throw StorageError("sqlite: " + text, IsTransient(rc));
+        }
+    }
+
+    /// Whether the connection is out of any transaction, so the pool can lend it again.
+    bool Reusable() const { return sqlite3_get_autocommit(db_) != 0; }
+
+private:
+    sqlite3_stmt* Prepare(std::string_view sql) {
+        auto found = statements_.find(std::string(sql));
+        if (found != statements_.end()) return found->second;
+        sqlite3_stmt* statement = nullptr;
+        const std::string text = ToSqliteParameters(sql);
+        const int rc = sqlite3_prepare_v3(db_, text.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &statement, nullptr);
+        if (rc != SQLITE_OK) Fail(rc);
+        statements_.emplace(std::string(sql), statement);
+        return statement;
+    }
+
+    static void Bind(sqlite3_stmt* statement, int index, const SqlValue& value) {
+        if (auto* n = std::get_if<std::int64_t>(&value)) {
+            sqlite3_bind_int64(statement, index, *n);
+        } else if (auto* x = std::get_if<double>(&value)) {
+            sqlite3_bind_double(statement, index, *x);
+        } else if (auto* text = std::get_if<std::string>(&value)) {
+            sqlite3_bind_text(statement, index, text->data(), static_cast<int>(text->size()), SQLITE_STATIC);
+        } else if (auto* bytes = std::get_if<Bytes>(&value)) {
+            // A zero-length blob bound through a pointer would be stored as NULL.
+            if (bytes->empty())
+                sqlite3_bind_zeroblob(statement, index, 0);
+            else
+                sqlite3_bind_blob(statement, index, bytes->data(), static_cast<int>(bytes->size()), SQLITE_STATIC);
+        } else {
+            sqlite3_bind_null(statement, index);
+        }
+    }
+
+    static SqlRow ReadRow(sqlite3_stmt* statement) {
+        const int columns = sqlite3_column_count(statement);
+        std::vector<SqlValue> values;
+        values.reserve(columns);
+        for (int c = 0; c < columns; ++c) {
+            switch (sqlite3_column_type(statement, c)) {
+                case SQLITE_INTEGER:
+                    values.emplace_back(static_cast<std::int64_t>(sqlite3_column_int64(statement, c)));
+                    break;
+                case SQLITE_FLOAT:
+                    values.emplace_back(sqlite3_column_double(statement, c));
+                    break;
+                case SQLITE_TEXT:
+                    values.emplace_back(std::string(reinterpret_cast<const char*>(sqlite3_column_text(statement, c)),
+                                                    sqlite3_column_bytes(statement, c)));
+                    break;
+                case SQLITE_BLOB: {
+                    auto* data = static_cast<const std::uint8_t*>(sqlite3_column_blob(statement, c));
+                    values.emplace_back(data ? Bytes(data, data + sqlite3_column_bytes(statement, c)) : Bytes());
+                    break;
+                }
+                default:
+                    values.emplace_back(std::monostate{});
+            }
+        }
+        return SqlRow(std::move(values));
+    }
+
+    [[noreturn]] void Fail(int rc) {
+        throw StorageError(std::string("sqlite: ") + sqlite3_errmsg(db_), IsTransient(rc));
+    }
+
+    sqlite3* db_ = nullptr;
+    std::unordered_map<std::string, sqlite3_stmt*> statements_;
+};
+
+class SqliteEngine final : public SqlEngine {
+public:
+    SqliteEngine(std::string file, int maxConnections)
+        : pool_(maxConnections, [file] { return std::make_unique<SqliteConnection>(file); }) {}
+
+    std::string_view Name() const override { return "sqlite"; }
+    std::string_view BytesType() const override { return "BLOB"; }
+
+    void Read(const Work& work) override {
+        Pool::Lease lease(pool_);
+        RunTransaction(*lease, "BEGIN", work);
+    }
+
+    void Write(const Work& work) override {
+        std::lock_guard writing(writer_);
+        Pool::Lease lease(pool_);
+        RunTransaction(*lease, "BEGIN IMMEDIATE", work);
+    }
+
+    void Migrate(const Work& work) override { Write(work); }  // BEGIN IMMEDIATE already shuts out other writers
+
+    SqlResult RunOne(std::string_view sql, const std::vector<SqlValue>& params, bool writes) override {
+        std::unique_lock<std::mutex> writing(writer_, std::defer_lock);
+        if (writes) writing.lock();
+        Pool::Lease lease(pool_);
+        return lease->Run(sql, params);
+    }
+
+private:
+    using Pool = ConnectionPool<SqliteConnection>;
+
+    std::mutex writer_;  // one writing transaction at a time, taken before a connection
+    Pool pool_;
+};
+
+}  // namespace
+
+std::unique_ptr<SqlEngine> OpenSqlite(const std::string& file, int maxConnections) {
+    return std::make_unique<SqliteEngine>(file, maxConnections);
+}
