@@ -9,6 +9,7 @@
 
 #include "catalog.h"
 #include "score_check.h"
+#include "session_cache.h"
 #include "storage.h"
 
 /// Microseconds since 1970, UTC.
@@ -28,4 +29,5 @@ struct Core {
     const ScoreCheck& scoreCheck;
     Clock now = SystemNowUs;
     CoreSettings settings = {};
+    SessionCache sessions = {};
 };

@@ -26,8 +26,13 @@ SessionGrant OpenSession(Core& core, const std::string& playerId, const std::str
 }
 
 std::string Authenticate(Core& core, const std::string& token) {
-    auto session = core.storage.FindSession(HashCredential(token));
-    if (!session) throw Refusal(RefusalKind::Unauthorized, "unknown session");
+    const std::string tokenHash = HashCredential(token);
+    auto session = core.sessions.Find(tokenHash);
+    if (!session) {
+        session = core.storage.FindSession(tokenHash);
+        if (!session) throw Refusal(RefusalKind::Unauthorized, "unknown session");
+        core.sessions.Keep(tokenHash, *session);
+    }
     if (session->expiresAtUs <= core.now()) throw Refusal(RefusalKind::Unauthorized, "the session has expired");
     return session->playerId;
 }

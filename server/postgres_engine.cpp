@@ -102,12 +102,14 @@ private:
     }
 
     const std::string& Prepare(std::string_view sql) {
-        auto found = prepared_.find(std::string(sql));
+        std::string text(sql);
+        auto found = prepared_.find(text);
         if (found != prepared_.end()) return found->second;
-        std::string name = "s" + std::to_string(prepared_.size());
-        Result r(PQprepare(conn_, name.c_str(), std::string(sql).c_str(), 0, nullptr));
+        std::string name = std::to_string(prepared_.size());
+        name.insert(name.begin(), 's');
+        Result r(PQprepare(conn_, name.c_str(), text.c_str(), 0, nullptr));
         Check(r.result);
-        return prepared_.emplace(std::string(sql), std::move(name)).first->second;
+        return prepared_.emplace(std::move(text), std::move(name)).first->second;
     }
 
     void Check(PGresult* result) {

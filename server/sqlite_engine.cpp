@@ -1,8 +1,12 @@
-// The SQLite engine: one file in WAL mode, a pool of connections that read side by side, and one
-// writer at a time, queued here rather than in SQLite's busy loop, which waits by sleeping.
+// The SQLite engine: one file in WAL mode, a pool of connections that read side by side, and
+// one writing connection whose writes are queued here, rather than in SQLite's busy loop,
+// which waits by sleeping, and committed in groups.
 #include <sqlite3.h>
 
+#include <condition_variable>
+#include <exception>
 #include <mutex>
+#include <thread>
 #include <unordered_map>
 
 #include "connection_pool.h"
@@ -49,7 +53,10 @@ public:
         }
         sqlite3_busy_timeout(db_, kBusyTimeoutMs);
         sqlite3_extended_result_codes(db_, 1);
-        RunScript("PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL; PRAGMA foreign_keys = ON");
+        // Checkpoints are the checkpointer's (SqliteEngine), not a commit's.
+        RunScript(
+            "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL; PRAGMA foreign_keys = ON; "
+            "PRAGMA wal_autocheckpoint = 0");
     }
     ~SqliteConnection() override {
         for (auto& [sql, statement] : statements_) sqlite3_finalize(statement);
@@ -83,6 +90,9 @@ public:
 
     /// Whether the connection is out of any transaction, so the pool can lend it again.
     bool Reusable() const { return sqlite3_get_autocommit(db_) != 0; }
+
+    /// Copies what it can of the WAL into the database file, waiting for no reader or writer.
+    void Checkpoint() { sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr); }
 
 private:
     sqlite3_stmt* Prepare(std::string_view sql) {
@@ -153,7 +163,18 @@ private:
 class SqliteEngine final : public SqlEngine {
 public:
     SqliteEngine(std::string file, int maxConnections)
-        : pool_(maxConnections, [file] { return std::make_unique<SqliteConnection>(file); }) {}
+        : writer_(std::make_unique<SqliteConnection>(file)),
+          pool_(maxConnections, [file] { return std::make_unique<SqliteConnection>(file); }),
+          checkpointer_([this, connection = std::make_shared<SqliteConnection>(file)] { Checkpoints(*connection); }) {}
+
+    ~SqliteEngine() override {
+        {
+            std::lock_guard lock(stopMutex_);
+            stopping_ = true;
+        }
+        stop_.notify_one();
+        checkpointer_.join();
+    }
 
     std::string_view Name() const override { return "sqlite"; }
     std::string_view BytesType() const override { return "BLOB"; }
@@ -163,17 +184,40 @@ public:
         RunTransaction(*lease, "BEGIN", work);
     }
 
+    // Writes commit in groups. A writer that finds no commit under way takes every write that
+    // is waiting, its own among them, runs each under a savepoint of its own, and commits them
+    // all at once; the others wait for that commit. One COMMIT, the costly append to the WAL,
+    // serves the group, and a write that fails is undone alone.
     void Write(const Work& work) override {
-        std::lock_guard writing(writer_);
-        Pool::Lease lease(pool_);
-        RunTransaction(*lease, "BEGIN IMMEDIATE", work);
+        PendingWrite mine{&work, nullptr, false};
+        std::unique_lock lock(queueMutex_);
+        queue_.push_back(&mine);
+        while (!mine.done) {
+            if (committing_) {
+                committed_.wait(lock);
+                continue;
+            }
+            committing_ = true;
+            std::vector<PendingWrite*> group;
+            group.swap(queue_);
+            lock.unlock();
+            CommitGroup(group);
+            lock.lock();
+            for (PendingWrite* write : group) write->done = true;
+            committing_ = false;
+            committed_.notify_all();
+        }
+        if (mine.failure) std::rethrow_exception(mine.failure);
     }
 
-    void Migrate(const Work& work) override { Write(work); }  // BEGIN IMMEDIATE already shuts out other writers
+    void Migrate(const Work& work) override { Write(work); }  // BEGIN IMMEDIATE shuts out other processes' writers
 
     SqlResult RunOne(std::string_view sql, const std::vector<SqlValue>& params, bool writes) override {
-        std::unique_lock<std::mutex> writing(writer_, std::defer_lock);
-        if (writes) writing.lock();
+        if (writes) {
+            SqlResult result;
+            Write([&](SqlSession& session) { result = session.Run(sql, params); });
+            return result;
+        }
         Pool::Lease lease(pool_);
         return lease->Run(sql, params);
     }
@@ -181,8 +225,70 @@ public:
 private:
     using Pool = ConnectionPool<SqliteConnection>;
 
-    std::mutex writer_;  // one writing transaction at a time, taken before a connection
+    struct PendingWrite {
+        const Work* work;
+        std::exception_ptr failure;
+        bool done;  // guarded by queueMutex_
+    };
+
+    /// Runs the group in one transaction on the writer's connection; only the committing
+    /// writer is here.
+    void CommitGroup(const std::vector<PendingWrite*>& group) {
+        SqliteConnection& session = *writer_;
+        try {
+            session.RunScript("BEGIN IMMEDIATE");
+        } catch (...) {
+            for (PendingWrite* write : group) write->failure = std::current_exception();
+            return;
+        }
+        for (PendingWrite* write : group) {
+            try {
+                session.RunScript("SAVEPOINT one_write");
+                (*write->work)(session);
+                session.RunScript("RELEASE one_write");
+            } catch (...) {
+                write->failure = std::current_exception();
+                try {
+                    session.RunScript("ROLLBACK TO one_write; RELEASE one_write");
+                } catch (const StorageError&) {
+                    // The COMMIT below fails too, and every write of the group with it.
+                }
+            }
+        }
+        try {
+            session.RunScript("COMMIT");
+        } catch (...) {
+            const std::exception_ptr failure = std::current_exception();
+            try {
+                if (!session.Reusable()) session.RunScript("ROLLBACK");
+            } catch (const StorageError&) {
+            }
+            for (PendingWrite* write : group)
+                if (!write->failure) write->failure = failure;
+        }
+    }
+
+    // The WAL goes back into the database file by a thread of its own, once a second: a
+    // checkpoint syncs the file to the disk, which a commit would otherwise wait for now and then.
+    void Checkpoints(SqliteConnection& connection) {
+        std::unique_lock lock(stopMutex_);
+        while (!stop_.wait_for(lock, std::chrono::seconds(1), [&] { return stopping_; })) {
+            lock.unlock();
+            connection.Checkpoint();
+            lock.lock();
+        }
+    }
+
+    std::unique_ptr<SqliteConnection> writer_;  // used only by the committing writer
+    std::mutex queueMutex_;
+    std::condition_variable committed_;
+    std::vector<PendingWrite*> queue_;  // writes waiting for the next group
+    bool committing_ = false;
     Pool pool_;
+    std::mutex stopMutex_;
+    std::condition_variable stop_;
+    bool stopping_ = false;
+    std::thread checkpointer_;  // last: it starts once everything else is there
 };
 
 }  // namespace

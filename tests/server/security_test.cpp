@@ -14,7 +14,8 @@ const std::string kCloud = "/v1/saved-games/dizodaruzide";
 
 class Security : public ServerTest {
 public:
-    using ServerTest::Sql;  // for the rows' preparations
+    using ServerTest::RestartServer;  // for the rows' preparations
+    using ServerTest::Sql;
 
 protected:
     // A burst of ten requests: enough for each row, and soon over.
@@ -39,7 +40,9 @@ TEST_P(Security, EveryRefusalIsA4xxThatChangesNothing) {
          [&](ApiClient& api, auto&, auto&) { return api.Send("POST", kBoard + "/scores", score(500), NewSecret()); }},
         {"an expired token", 401,
          [](Security& test, TestPlayer& alice) {
+             // An hour has gone by: a fresh server knows the session only from the store.
              test.Sql("UPDATE sessions SET expires_at = 1 WHERE token_hash = $1", {HashCredential(alice.token)});
+             test.RestartServer();
          },
          [&](ApiClient& api, auto& alice, auto&) { return api.Send("POST", kBoard + "/scores", score(500), alice.token); }},
         {"another player's token, for her score", 403, nullptr,

@@ -1,0 +1,182 @@
+// The games server under load on loopback: N clients, each a player on a kept-alive
+// connection, submitting marathon heights and reading the top 10 in turn, against the server on
+// SQLite and on PostgreSQL, beside a bare cpp-httplib handler that answers the same requests
+// from memory, with the same transport settings, in the same run. Each figure is requests a
+// second and the 99th percentile latency; vs_bare is the server's requests a second over the
+// bare handler's. Also: how long the server takes from launch to listening.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <atomic>
+#include <barrier>
+#include <map>
+#include <random>
+#include <thread>
+
+#include "bare_sqlite.h"
+#include "http_transport.h"
+#include "server/support/api_client.h"
+#include "server/support/postgres_cluster.h"
+#include "server/support/server_process.h"
+
+namespace {
+
+constexpr auto kMeasure = std::chrono::seconds(3);  // per figure, after a warm-up
+constexpr int kWarmUpRequests = 50;                  // per client
+constexpr std::int64_t kMaxRequests = 2'000'000;     // per client: a bound the time runs out before
+const std::string kBoard = "/v1/leaderboards/CgkI0000000000000K";
+
+struct Load {
+    double requestsPerSecond = 0;
+    double p50Ms = 0, p99Ms = 0;
+    std::int64_t failures = 0;
+};
+
+/// Runs the clients against the port: a warm-up, then kMeasure of timed requests.
+Load RunLoad(int port, const std::vector<TestPlayer>& players) {
+    const int clients = static_cast<int>(players.size());
+    std::vector<std::vector<float>> latencies(clients);
+    std::vector<std::int64_t> failures(clients, 0);
+    std::barrier ready(clients + 1);
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> threads;
+    for (int c = 0; c < clients; ++c) {
+        threads.emplace_back([&, c] {
+            ApiClient api(port);
+            std::mt19937 random(c);
+            std::uniform_int_distribution<int> height(0, 100000);
+            const auto one = [&](std::int64_t i) {
+                if (i % 2 == 0) return api.Send("POST", kBoard + "/scores", Json{{"score", height(random)}}, players[c].token);
+                return api.Get(kBoard + "/top?limit=10");
+            };
+            for (int i = 0; i < kWarmUpRequests; ++i) one(i);
+            latencies[c].reserve(1 << 16);
+            ready.arrive_and_wait();
+            for (std::int64_t i = 0; i < kMaxRequests && !stop.load(std::memory_order_relaxed); ++i) {
+                const auto start = std::chrono::steady_clock::now();
+                const ApiResponse answer = one(i);
+                latencies[c].push_back(
+                    std::chrono::duration<float, std::milli>(std::chrono::steady_clock::now() - start).count());
+                if (answer.status != 200) ++failures[c];
+            }
+        });
+    }
+    ready.arrive_and_wait();
+    const auto start = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(kMeasure);
+    stop = true;
+    for (auto& thread : threads) thread.join();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+
+    std::vector<float> all;
+    Load load;
+    for (int c = 0; c < clients; ++c) {
+        all.insert(all.end(), latencies[c].begin(), latencies[c].end());
+        load.failures += failures[c];
+    }
+    if (all.empty()) return load;
+    const auto at = [&](double q) {
+        auto nth = all.begin() + static_cast<std::ptrdiff_t>(q * static_cast<double>(all.size() - 1));
+        std::nth_element(all.begin(), nth, all.end());
+        return static_cast<double>(*nth);
+    };
+    load.requestsPerSecond = static_cast<double>(all.size()) / seconds;
+    load.p50Ms = at(0.50);
+    load.p99Ms = at(0.99);
+    return load;
+}
+
+std::map<int, double>& BareRequestsPerSecond() {
+    static std::map<int, double> figures;  // by client count, for the servers' vs_bare
+    return figures;
+}
+
+void Report(benchmark::State& state, const Load& load, bool againstBare) {
+    state.SetIterationTime(std::chrono::duration<double>(kMeasure).count());
+    state.counters["req/s"] = load.requestsPerSecond;
+    state.counters["p50_ms"] = load.p50Ms;
+    state.counters["p99_ms"] = load.p99Ms;
+    state.counters["failures"] = static_cast<double>(load.failures);
+    auto bare = BareRequestsPerSecond().find(static_cast<int>(state.range(0)));
+    if (againstBare && bare != BareRequestsPerSecond().end()) state.counters["vs_bare"] = load.requestsPerSecond / bare->second;
+}
+
+/// The reference: the same routes answered from memory, on the server's transport settings.
+void BM_ServerLoad_BareHandler(benchmark::State& state) {
+    Listener<httplib::Server> bare;
+    ConfigureTransport(bare, {});
+    std::string top = R"({"entries":[)";
+    for (int rank = 1; rank <= 10; ++rank)
+        top += std::string(rank > 1 ? "," : "") + R"({"rank":)" + std::to_string(rank) +
+               R"(,"playerId":"0123456789abcdef0123456789abcdef","name":"Pilot-4821","score":99999,"hasReplay":false})";
+    top += "]}";
+    bare.Post(R"(/v1/leaderboards/([^/]+)/scores)", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content(R"({"best":99999,"rank":1,"verified":false})", "application/json");
+    });
+    bare.Get(R"(/v1/leaderboards/([^/]+)/top)", [&top](const httplib::Request&, httplib::Response& response) {
+        response.set_content(top, "application/json");
+    });
+    const int port = bare.Bind("127.0.0.1", 0);
+    std::thread serving([&] { bare.listen_after_bind(); });
+    std::vector<TestPlayer> players(static_cast<std::size_t>(state.range(0)), TestPlayer{"", "", "token"});
+    for (auto _ : state) {
+        const Load load = RunLoad(port, players);
+        BareRequestsPerSecond()[static_cast<int>(state.range(0))] = load.requestsPerSecond;
+        Report(state, load, false);
+    }
+    bare.stop();
+    serving.join();
+}
+BENCHMARK(BM_ServerLoad_BareHandler)->Arg(64)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+/// The games server on the database: clients' players made first, then the load.
+void ServerLoad(benchmark::State& state, const std::string& db, const std::filesystem::path& folder) {
+    ServerProcess server;
+    // The per-player rate is the game's business, not this bench's: set far above the load.
+    if (!server.Start({"--db", db, "--player-rate", "1000000", "--player-burst", "1000000"}, folder / "server.log")) {
+        state.SkipWithError(("the server did not start: " + server.Log()).c_str());
+        return;
+    }
+    std::vector<TestPlayer> players;
+    {
+        ApiClient setup(server.Port());
+        for (int c = 0; c < state.range(0); ++c) players.push_back(setup.NewPlayer("Load " + std::to_string(c)));
+    }
+    for (auto _ : state) Report(state, RunLoad(server.Port(), players), true);
+    server.Terminate();
+}
+
+void BM_ServerLoad_Sqlite(benchmark::State& state) {
+    BenchFolder folder;
+    ServerLoad(state, "sqlite:" + (folder.Path() / "server.db").string(), folder.Path());
+}
+BENCHMARK(BM_ServerLoad_Sqlite)->Arg(64)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_ServerLoad_Postgres(benchmark::State& state) {
+    PostgresCluster cluster(/*fsync=*/true);
+    if (!cluster.Ok()) {
+        state.SkipWithError(cluster.Problem().c_str());
+        return;
+    }
+    BenchFolder folder;
+    ServerLoad(state, cluster.Uri(cluster.NewDatabase()), folder.Path());
+}
+BENCHMARK(BM_ServerLoad_Postgres)->Arg(64)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+/// From launch to the "listening on" line, on a fresh SQLite file: the schema made each time.
+void BM_ServerStart(benchmark::State& state) {
+    for (auto _ : state) {
+        BenchFolder folder;
+        ServerProcess server;
+        const auto start = std::chrono::steady_clock::now();
+        if (!server.Start({"--db", "sqlite:" + (folder.Path() / "server.db").string()}, folder.Path() / "server.log")) {
+            state.SkipWithError("the server did not start");
+            return;
+        }
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        server.Terminate();
+    }
+}
+BENCHMARK(BM_ServerStart)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
