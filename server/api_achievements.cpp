@@ -39,7 +39,8 @@ std::vector<Route> AchievementRoutes() {
                                  {"unlocked", state.unlockedAtUs.has_value()},
                                  {"unlockedAt", state.unlockedAtUs ? OrderedJson(Rfc3339(*state.unlockedAtUs))
                                                                    : OrderedJson(nullptr)},
-                                 {"percent", state.percent}});
+                                 {"percent", state.percent},
+                                 {"reports", state.reports}});
              }
              return Reply::Json({{"achievements", std::move(list)}});
          }},

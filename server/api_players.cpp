@@ -1,5 +1,5 @@
-// POST /v1/players, POST /v1/sessions, PATCH /v1/players/me, POST /v1/players/me/link-codes,
-// POST /v1/link.
+// POST /v1/players, POST /v1/sessions, GET and PATCH /v1/players/me,
+// POST /v1/players/me/link-codes, POST /v1/link.
 #include "api.h"
 #include "core_players.h"
 #include "requests.h"
@@ -19,6 +19,14 @@ std::vector<Route> PlayerRoutes() {
              call.Throttle(request.playerId);
              const SessionGrant session = OpenSession(call.core(), request.playerId, request.secret);
              return Reply::Json({{"token", session.token}, {"expiresInS", session.expiresInS}});
+         }},
+        {"GET", "/v1/players/me", "/v1/players/me", Caller::Player, 0,
+         [](Call& call) {
+             const PlayerProfile profile = ProfileOf(call.core(), call.player);
+             OrderedJson boards = OrderedJson::object();
+             for (const auto& board : profile.boards)
+                 boards[board.board] = {{"best", board.best}, {"rank", board.rank}, {"submissions", board.submissions}};
+             return Reply::Json({{"playerId", call.player}, {"name", profile.name}, {"leaderboards", std::move(boards)}});
          }},
         {"PATCH", "/v1/players/me", "/v1/players/me", Caller::Player, Limits::kSmallBody,
          [](Call& call) {

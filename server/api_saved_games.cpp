@@ -1,4 +1,4 @@
-// GET and PUT /v1/saved-games/NAME.
+// GET /v1/saved-games, GET and PUT /v1/saved-games/NAME.
 #include "api.h"
 #include "core_saved_games.h"
 #include "requests.h"
@@ -29,6 +29,17 @@ Reply WithVersionTag(Reply reply, std::int64_t version) {
 
 std::vector<Route> SavedGameRoutes() {
     return {
+        {"GET", "/v1/saved-games", "/v1/saved-games", Caller::Player, 0,
+         [](Call& call) {
+             OrderedJson list = OrderedJson::array();
+             for (const auto& game : SavedGamesOf(call.core(), call.player))
+                 list.push_back({{"name", game.name},
+                                 {"description", game.description},
+                                 {"playedTimeMs", game.playedTimeMs},
+                                 {"hasCover", game.hasCover},
+                                 {"version", game.version}});
+             return Reply::Json({{"savedGames", std::move(list)}});
+         }},
         {"GET", R"(/v1/saved-games/([^/]+))", "/v1/saved-games/{name}", Caller::Player, 0,
          [](Call& call) {
              const SavedGame game = LoadSavedGame(call.core(), call.player, NameOf(call));

@@ -8,11 +8,12 @@ std::vector<AchievementState> AchievementsOf(Core& core, const std::string& play
     const auto stored = core.storage.ProgressOf(playerId);
     std::vector<AchievementState> states;
     for (const auto& achievement : core.catalog.Achievements()) {
-        AchievementState state{achievement, 0, std::nullopt};
+        AchievementState state{achievement, 0, std::nullopt, 0};
         for (const auto& progress : stored) {
             if (progress.id != achievement.id) continue;
             state.percent = progress.percent;
             state.unlockedAtUs = progress.unlockedAtUs;
+            state.reports = progress.reports;
         }
         states.push_back(state);
     }

@@ -14,6 +14,7 @@ struct AchievementState {
     const AchievementInfo& achievement;
     double percent = 0;
     std::optional<std::int64_t> unlockedAtUs;
+    std::int64_t reports = 0;
 };
 
 /// Every achievement of the catalog, in its order, with the player's progress.

@@ -37,6 +37,12 @@ std::string Authenticate(Core& core, const std::string& token) {
     return session->playerId;
 }
 
+PlayerProfile ProfileOf(Core& core, const std::string& playerId) {
+    auto name = core.storage.PlayerName(playerId);
+    if (!name) throw Refusal(RefusalKind::NotFound, "no such player");
+    return {*name, core.storage.BoardsOf(playerId)};
+}
+
 void RenamePlayer(Core& core, const std::string& playerId, const std::string& name) {
     core.storage.RenamePlayer(playerId, name);
 }

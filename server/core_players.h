@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core.h"
 
@@ -33,6 +34,15 @@ SessionGrant OpenSession(Core& core, const std::string& playerId, const std::str
 
 /// The player of a live session; Unauthorized for an unknown or expired token.
 std::string Authenticate(Core& core, const std::string& token);
+
+/// A player as they see themselves: their name and where they stand on each board.
+struct PlayerProfile {
+    std::string name;
+    std::vector<PlayerBoard> boards;
+};
+
+/// The caller's own profile.
+PlayerProfile ProfileOf(Core& core, const std::string& playerId);
 
 /// Sets the player's checked display name.
 void RenamePlayer(Core& core, const std::string& playerId, const std::string& name);

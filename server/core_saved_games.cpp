@@ -8,3 +8,7 @@ SavedGameWriteOutcome WriteSavedGame(Core& core, const std::string& playerId, co
                                      std::int64_t basedOn, const SavedGameWrite& write) {
     return core.storage.WriteSavedGame(playerId, name, basedOn, write, core.now());
 }
+
+std::vector<SavedGameSummary> SavedGamesOf(Core& core, const std::string& playerId) {
+    return core.storage.SavedGamesOf(playerId);
+}

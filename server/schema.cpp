@@ -37,6 +37,7 @@ constexpr const char* kVersions[] = {
         best BIGINT NOT NULL,
         reached_at BIGINT NOT NULL,
         verified BIGINT NOT NULL,
+        submissions BIGINT NOT NULL,
         PRIMARY KEY(board, player_id));
     CREATE INDEX scores_by_rank ON scores(board, best DESC, reached_at, player_id);
     CREATE TABLE replays(
@@ -50,6 +51,7 @@ constexpr const char* kVersions[] = {
         achievement TEXT NOT NULL,
         percent DOUBLE PRECISION NOT NULL,
         unlocked_at BIGINT,
+        reports BIGINT NOT NULL,
         PRIMARY KEY(player_id, achievement));
     CREATE TABLE saved_games(
         player_id TEXT NOT NULL REFERENCES players(id),

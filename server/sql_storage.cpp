@@ -79,6 +79,12 @@ std::optional<Storage::Session> SqlStorage::FindSession(const std::string& token
     return Session{result.rows[0].Text(0), result.rows[0].Int(1)};
 }
 
+std::optional<std::string> SqlStorage::PlayerName(const std::string& playerId) {
+    auto result = engine_->RunOne("SELECT name FROM players WHERE id = $1", {playerId}, false);
+    if (result.rows.empty()) return std::nullopt;
+    return result.rows[0].Text(0);
+}
+
 void SqlStorage::RenamePlayer(const std::string& playerId, const std::string& name) {
     engine_->RunOne("UPDATE players SET name = $2 WHERE id = $1", {playerId, name}, true);
 }
@@ -115,14 +121,17 @@ BestScore SqlStorage::SubmitScore(const std::string& board, const std::string& p
     engine_->Write([&](SqlSession& session) {
         // A score equal to the best does not replace it: the earlier time keeps its place.
         auto kept = session.Run(
-            "INSERT INTO scores(board, player_id, best, reached_at, verified) VALUES($1, $2, $3, $4, $5) "
+            "INSERT INTO scores(board, player_id, best, reached_at, verified, submissions) "
+            "VALUES($1, $2, $3, $4, $5, 1) "
             "ON CONFLICT(board, player_id) DO UPDATE SET best = excluded.best, reached_at = excluded.reached_at, "
-            "verified = excluded.verified WHERE excluded.best > scores.best "
+            "verified = excluded.verified, submissions = scores.submissions + 1 WHERE excluded.best > scores.best "
             "RETURNING best",
             {board, playerId, score, nowUs, std::int64_t{verified}});
         if (kept.rows.empty()) {
-            auto stored = session.Run("SELECT best FROM scores WHERE board = $1 AND player_id = $2", {board, playerId});
-            best = {stored.rows.at(0).Int(0), false};
+            auto counted = session.Run(
+                "UPDATE scores SET submissions = submissions + 1 WHERE board = $1 AND player_id = $2 RETURNING best",
+                {board, playerId});
+            best = {counted.rows.at(0).Int(0), false};
             return;
         }
         best = {kept.rows[0].Int(0), true};
@@ -187,6 +196,18 @@ std::vector<BoardEntry> SqlStorage::Around(const std::string& board, const std::
     return entries;
 }
 
+std::vector<PlayerBoard> SqlStorage::BoardsOf(const std::string& playerId) {
+    auto result = engine_->RunOne(
+        "SELECT s.board, s.best, (SELECT COUNT(*) FROM scores a WHERE a.board = s.board AND a.best >= s.best "
+        "AND (a.best > s.best OR a.reached_at < s.reached_at OR "
+        "(a.reached_at = s.reached_at AND a.player_id < s.player_id))) + 1, s.submissions "
+        "FROM scores s WHERE s.player_id = $1 ORDER BY s.board",
+        {playerId}, false);
+    std::vector<PlayerBoard> boards;
+    for (const auto& row : result.rows) boards.push_back({row.Text(0), row.Int(1), row.Int(2), row.Int(3)});
+    return boards;
+}
+
 std::optional<Bytes> SqlStorage::ReplayOf(const std::string& board, const std::string& playerId) {
     auto result = engine_->RunOne("SELECT replay FROM replays WHERE board = $1 AND player_id = $2",
                                   {board, playerId}, false);
@@ -201,24 +222,25 @@ AchievementProgress SqlStorage::ReportProgress(const std::string& playerId, cons
     std::vector<SqlValue> params{playerId, achievement, percent, std::monostate{}};
     if (percent >= 100.0) params[3] = nowUs;
     auto result = engine_->RunOne(
-        "INSERT INTO achievements(player_id, achievement, percent, unlocked_at) VALUES($1, $2, $3, $4) "
-        "ON CONFLICT(player_id, achievement) DO UPDATE SET "
+        "INSERT INTO achievements(player_id, achievement, percent, unlocked_at, reports) VALUES($1, $2, $3, $4, 1) "
+        "ON CONFLICT(player_id, achievement) DO UPDATE SET reports = achievements.reports + 1, "
         "percent = CASE WHEN excluded.percent > achievements.percent THEN excluded.percent "
         "ELSE achievements.percent END, "
         "unlocked_at = COALESCE(achievements.unlocked_at, excluded.unlocked_at) "
-        "RETURNING percent, unlocked_at",
+        "RETURNING percent, unlocked_at, reports",
         params, true);
     const SqlRow& row = result.rows.at(0);
-    return {achievement, row.Real(0), row.IsNull(1) ? std::nullopt : std::optional(row.Int(1))};
+    return {achievement, row.Real(0), row.IsNull(1) ? std::nullopt : std::optional(row.Int(1)), row.Int(2)};
 }
 
 std::vector<AchievementProgress> SqlStorage::ProgressOf(const std::string& playerId) {
     auto result = engine_->RunOne(
-        "SELECT achievement, percent, unlocked_at FROM achievements WHERE player_id = $1 ORDER BY achievement",
+        "SELECT achievement, percent, unlocked_at, reports FROM achievements WHERE player_id = $1 ORDER BY achievement",
         {playerId}, false);
     std::vector<AchievementProgress> progress;
     for (const auto& row : result.rows)
-        progress.push_back({row.Text(0), row.Real(1), row.IsNull(2) ? std::nullopt : std::optional(row.Int(2))});
+        progress.push_back(
+            {row.Text(0), row.Real(1), row.IsNull(2) ? std::nullopt : std::optional(row.Int(2)), row.Int(3)});
     return progress;
 }
 
@@ -233,6 +255,17 @@ constexpr const char* kLoadSavedGame =
 
 SavedGame SqlStorage::LoadSavedGame(const std::string& playerId, const std::string& name) {
     return ReadSavedGame(engine_->RunOne(kLoadSavedGame, {playerId, name}, false));
+}
+
+std::vector<SavedGameSummary> SqlStorage::SavedGamesOf(const std::string& playerId) {
+    auto result = engine_->RunOne(
+        "SELECT name, description, played_time_ms, CASE WHEN LENGTH(cover) > 0 THEN 1 ELSE 0 END, version "
+        "FROM saved_games WHERE player_id = $1 ORDER BY name",
+        {playerId}, false);
+    std::vector<SavedGameSummary> games;
+    for (const auto& row : result.rows)
+        games.push_back({row.Text(0), row.Text(1), row.Int(2), row.Int(3) != 0, row.Int(4)});
+    return games;
 }
 
 SavedGameWriteOutcome SqlStorage::WriteSavedGame(const std::string& playerId, const std::string& name,

@@ -18,6 +18,7 @@ public:
     void AddSession(const std::string& tokenHash, const std::string& playerId, std::int64_t expiresAtUs,
                     std::int64_t nowUs) override;
     std::optional<Session> FindSession(const std::string& tokenHash) override;
+    std::optional<std::string> PlayerName(const std::string& playerId) override;
     void RenamePlayer(const std::string& playerId, const std::string& name) override;
     void ReplaceLinkCode(const std::string& playerId, const std::string& codeHash, std::int64_t expiresAtUs) override;
     std::optional<std::string> RedeemLinkCode(const std::string& codeHash, const std::string& secretHash,
@@ -28,6 +29,7 @@ public:
     std::optional<BoardEntry> EntryOf(const std::string& board, const std::string& playerId) override;
     std::vector<BoardEntry> Top(const std::string& board, int limit) override;
     std::vector<BoardEntry> Around(const std::string& board, const std::string& playerId, int limit) override;
+    std::vector<PlayerBoard> BoardsOf(const std::string& playerId) override;
     std::optional<Bytes> ReplayOf(const std::string& board, const std::string& playerId) override;
 
     AchievementProgress ReportProgress(const std::string& playerId, const std::string& achievement, double percent,
@@ -35,6 +37,7 @@ public:
     std::vector<AchievementProgress> ProgressOf(const std::string& playerId) override;
 
     SavedGame LoadSavedGame(const std::string& playerId, const std::string& name) override;
+    std::vector<SavedGameSummary> SavedGamesOf(const std::string& playerId) override;
     SavedGameWriteOutcome WriteSavedGame(const std::string& playerId, const std::string& name, std::int64_t basedOn,
                                          const SavedGameWrite& write, std::int64_t nowUs) override;
 

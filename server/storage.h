@@ -18,6 +18,14 @@ struct BoardEntry {
     bool hasReplay = false;
 };
 
+/// A player's standing on one board.
+struct PlayerBoard {
+    std::string board;
+    std::int64_t best = 0;
+    std::int64_t rank = 0;
+    std::int64_t submissions = 0;  // every score sent, kept or not
+};
+
 /// A player's best on a board after a submission.
 struct BestScore {
     std::int64_t best = 0;
@@ -29,6 +37,7 @@ struct AchievementProgress {
     std::string id;
     double percent = 0;
     std::optional<std::int64_t> unlockedAtUs;  // when it first reached 100 %
+    std::int64_t reports = 0;
 };
 
 /// A saved game as stored; a name never written reads as empty at version 0.
@@ -37,6 +46,15 @@ struct SavedGame {
     std::string description;
     std::int64_t playedTimeMs = 0;
     Bytes cover;  // PNG; empty when there is none
+    std::int64_t version = 0;
+};
+
+/// A saved game as a list shows it, without its bytes.
+struct SavedGameSummary {
+    std::string name;
+    std::string description;
+    std::int64_t playedTimeMs = 0;
+    bool hasCover = false;
     std::int64_t version = 0;
 };
 
@@ -74,6 +92,8 @@ public:
         std::int64_t expiresAtUs = 0;
     };
     virtual std::optional<Session> FindSession(const std::string& tokenHash) = 0;
+    /// The player's display name; nullopt for no such player.
+    virtual std::optional<std::string> PlayerName(const std::string& playerId) = 0;
     /// Renames the player.
     virtual void RenamePlayer(const std::string& playerId, const std::string& name) = 0;
     /// Makes the code the player's only link code.
@@ -85,8 +105,8 @@ public:
                                                       std::int64_t nowUs) = 0;
 
     // --- Leaderboards ---------------------------------------------------------------------------
-    /// Keeps the score when it beats the player's best on the board (with the replay, when the
-    /// submission has one, in place of the last best's).
+    /// Counts the submission, and keeps the score when it beats the player's best on the board
+    /// (with the replay, when the submission has one, in place of the last best's).
     virtual BestScore SubmitScore(const std::string& board, const std::string& playerId, std::int64_t score,
                                   const std::optional<Bytes>& replay, bool verified, std::int64_t nowUs) = 0;
     /// The player's entry on the board, or nullopt when they have no score there.
@@ -96,11 +116,14 @@ public:
     /// Up to `limit` entries in rank order around the player's own, theirs among them; empty
     /// when they have no score on the board.
     virtual std::vector<BoardEntry> Around(const std::string& board, const std::string& playerId, int limit) = 0;
+    /// The player's standing on every board they have a score on.
+    virtual std::vector<PlayerBoard> BoardsOf(const std::string& playerId) = 0;
     /// The replay kept with the player's best on the board.
     virtual std::optional<Bytes> ReplayOf(const std::string& board, const std::string& playerId) = 0;
 
     // --- Achievements ---------------------------------------------------------------------------
-    /// Raises the player's progress to percent (progress never goes down); the state after it.
+    /// Counts the report and raises the player's progress to percent (progress never goes
+    /// down); the state after it.
     virtual AchievementProgress ReportProgress(const std::string& playerId, const std::string& achievement,
                                                double percent, std::int64_t nowUs) = 0;
     /// The player's progress on every achievement they have reported.
@@ -108,6 +131,8 @@ public:
 
     // --- Saved games ----------------------------------------------------------------------------
     virtual SavedGame LoadSavedGame(const std::string& playerId, const std::string& name) = 0;
+    /// The player's saved games by name.
+    virtual std::vector<SavedGameSummary> SavedGamesOf(const std::string& playerId) = 0;
     /// Writes when basedOn is the stored version (0 for a saved game never written).
     virtual SavedGameWriteOutcome WriteSavedGame(const std::string& playerId, const std::string& name,
                                                  std::int64_t basedOn, const SavedGameWrite& write,

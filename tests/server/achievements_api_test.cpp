@@ -45,6 +45,8 @@ TEST_P(AchievementsApi, ProgressRisesToAnUnlockThatKeepsItsTime) {
     Sql("UPDATE achievements SET unlocked_at = 1000000 WHERE achievement = $1", {kThatWasEasy});
     EXPECT_EQ(Report(player, kThatWasEasy, 100).body, (Json{{"unlocked", true}}));
     EXPECT_EQ(Achievement(player, kThatWasEasy)["unlockedAt"], "1970-01-01T00:00:01Z");
+    EXPECT_EQ(Achievement(player, kThatWasEasy)["reports"], 2) << "each report is counted";
+    EXPECT_EQ(Achievement(player, kSpiderInMe)["reports"], 2);
 
     // Another player's achievements are their own.
     EXPECT_EQ(Achievement(NewPlayer("Other"), kThatWasEasy)["unlocked"], false);

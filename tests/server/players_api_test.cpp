@@ -112,6 +112,7 @@ TEST_P(PlayersApi, ALinkCodeMakesASecondDeviceTheSamePlayerOnce) {
     // Both devices open sessions of the same player, each with its own secret.
     const std::string secondToken = client->OpenSession(first.id, secondSecret);
     ASSERT_FALSE(secondToken.empty());
+    EXPECT_EQ(client->Get("/v1/players/me", secondToken).body["name"], "First");
     EXPECT_FALSE(client->OpenSession(first.id, first.secret).empty());
     ASSERT_EQ(client->Send("POST", kBoard + "/scores", Json{{"score", 50}}, secondToken).status, 200);
     auto mine = client->Get(kBoard + "/around-me", first.token);

@@ -69,8 +69,15 @@ TEST_P(SavedGamesApi, EachWriteMovesTheVersionOnAndAStaleOneGetsTheCurrentCopy) 
     EXPECT_EQ(now.body, (Json{{"data", third["data"]}, {"description", "Saved Game at 4"}, {"playedTimeMs", 3000},
                               {"cover", ""}, {"version", 3}}));
 
+    EXPECT_EQ(client->Get("/v1/saved-games", player.token).body,
+              (Json{{"savedGames",
+                     {{{"name", "dizodaruzide"}, {"description", "Saved Game at 4"}, {"playedTimeMs", 3000},
+                       {"hasCover", false}, {"version", 3}}}}}));
+
     // Another player's saved game of the same name is their own.
-    EXPECT_EQ(client->Get(kCloud, NewPlayer("Other").token).body["version"], 0);
+    auto other = NewPlayer("Other");
+    EXPECT_EQ(client->Get(kCloud, other.token).body["version"], 0);
+    EXPECT_TRUE(client->Get("/v1/saved-games", other.token).body["savedGames"].empty());
 }
 
 TEST_P(SavedGamesApi, AWriteMustNameItsVersionAndCarryAWholeCopy) {
