@@ -25,7 +25,7 @@ std::vector<Route> PlayerRoutes() {
              const PlayerProfile profile = ProfileOf(call.core(), call.player);
              OrderedJson boards = OrderedJson::object();
              for (const auto& board : profile.boards)
-                 boards[board.board] = {{"best", board.best}, {"rank", board.rank}, {"submissions", board.submissions}};
+                 boards[board.board] = {{"best", board.best}, {"rank", board.rank}};
              return Reply::Json({{"playerId", call.player}, {"name", profile.name}, {"leaderboards", std::move(boards)}});
          }},
         {"PATCH", "/v1/players/me", "/v1/players/me", Caller::Player, Limits::kSmallBody,

@@ -8,8 +8,12 @@ SubmissionResult SubmitScore(Core& core, const Board& board, const std::string& 
     if (verdict == ScoreVerdict::Rejected)
         throw Refusal(RefusalKind::Unprocessable, "the replay does not produce this score");
     const bool verified = verdict == ScoreVerdict::Verified;
-    const BestScore best = core.storage.SubmitScore(board.id, playerId, score, replay, verified, core.now());
+    // Most scores do not beat the player's best, and a best only ever rises: a read tells,
+    // and only a better score takes the one writer.
     auto entry = core.storage.EntryOf(board.id, playerId);
+    if (entry && score <= entry->score) return {entry->score, entry->rank, verified};
+    const BestScore best = core.storage.SubmitScore(board.id, playerId, score, replay, verified, core.now());
+    entry = core.storage.EntryOf(board.id, playerId);
     return {best.best, entry ? entry->rank : 0, verified};
 }
 

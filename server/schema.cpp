@@ -37,7 +37,6 @@ constexpr const char* kVersions[] = {
         best BIGINT NOT NULL,
         reached_at BIGINT NOT NULL,
         verified BIGINT NOT NULL,
-        submissions BIGINT NOT NULL,
         PRIMARY KEY(board, player_id));
     CREATE INDEX scores_by_rank ON scores(board, best DESC, reached_at, player_id);
     CREATE TABLE replays(

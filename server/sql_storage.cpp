@@ -121,17 +121,14 @@ BestScore SqlStorage::SubmitScore(const std::string& board, const std::string& p
     engine_->Write([&](SqlSession& session) {
         // A score equal to the best does not replace it: the earlier time keeps its place.
         auto kept = session.Run(
-            "INSERT INTO scores(board, player_id, best, reached_at, verified, submissions) "
-            "VALUES($1, $2, $3, $4, $5, 1) "
+            "INSERT INTO scores(board, player_id, best, reached_at, verified) VALUES($1, $2, $3, $4, $5) "
             "ON CONFLICT(board, player_id) DO UPDATE SET best = excluded.best, reached_at = excluded.reached_at, "
-            "verified = excluded.verified, submissions = scores.submissions + 1 WHERE excluded.best > scores.best "
+            "verified = excluded.verified WHERE excluded.best > scores.best "
             "RETURNING best",
             {board, playerId, score, nowUs, std::int64_t{verified}});
         if (kept.rows.empty()) {
-            auto counted = session.Run(
-                "UPDATE scores SET submissions = submissions + 1 WHERE board = $1 AND player_id = $2 RETURNING best",
-                {board, playerId});
-            best = {counted.rows.at(0).Int(0), false};
+            auto stored = session.Run("SELECT best FROM scores WHERE board = $1 AND player_id = $2", {board, playerId});
+            best = {stored.rows.at(0).Int(0), false};
             return;
         }
         best = {kept.rows[0].Int(0), true};
@@ -200,11 +197,11 @@ std::vector<PlayerBoard> SqlStorage::BoardsOf(const std::string& playerId) {
     auto result = engine_->RunOne(
         "SELECT s.board, s.best, (SELECT COUNT(*) FROM scores a WHERE a.board = s.board AND a.best >= s.best "
         "AND (a.best > s.best OR a.reached_at < s.reached_at OR "
-        "(a.reached_at = s.reached_at AND a.player_id < s.player_id))) + 1, s.submissions "
+        "(a.reached_at = s.reached_at AND a.player_id < s.player_id))) + 1 "
         "FROM scores s WHERE s.player_id = $1 ORDER BY s.board",
         {playerId}, false);
     std::vector<PlayerBoard> boards;
-    for (const auto& row : result.rows) boards.push_back({row.Text(0), row.Int(1), row.Int(2), row.Int(3)});
+    for (const auto& row : result.rows) boards.push_back({row.Text(0), row.Int(1), row.Int(2)});
     return boards;
 }
 

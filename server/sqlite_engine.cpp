@@ -241,19 +241,28 @@ private:
             for (PendingWrite* write : group) write->failure = std::current_exception();
             return;
         }
+        // A write alone needs no savepoint: when it fails, the whole transaction is its own.
+        const bool alone = group.size() == 1;
         for (PendingWrite* write : group) {
             try {
-                session.RunScript("SAVEPOINT one_write");
+                if (!alone) session.Run("SAVEPOINT one_write", {});
                 (*write->work)(session);
-                session.RunScript("RELEASE one_write");
+                if (!alone) session.Run("RELEASE one_write", {});
             } catch (...) {
                 write->failure = std::current_exception();
                 try {
-                    session.RunScript("ROLLBACK TO one_write; RELEASE one_write");
+                    if (!alone) session.RunScript("ROLLBACK TO one_write; RELEASE one_write");
                 } catch (const StorageError&) {
                     // The COMMIT below fails too, and every write of the group with it.
                 }
             }
+        }
+        if (alone && group[0]->failure) {
+            try {
+                session.RunScript("ROLLBACK");
+            } catch (const StorageError&) {
+            }
+            return;
         }
         try {
             session.RunScript("COMMIT");

@@ -23,7 +23,6 @@ struct PlayerBoard {
     std::string board;
     std::int64_t best = 0;
     std::int64_t rank = 0;
-    std::int64_t submissions = 0;  // every score sent, kept or not
 };
 
 /// A player's best on a board after a submission.
@@ -105,8 +104,8 @@ public:
                                                       std::int64_t nowUs) = 0;
 
     // --- Leaderboards ---------------------------------------------------------------------------
-    /// Counts the submission, and keeps the score when it beats the player's best on the board
-    /// (with the replay, when the submission has one, in place of the last best's).
+    /// Keeps the score when it beats the player's best on the board (with the replay, when the
+    /// submission has one, in place of the last best's).
     virtual BestScore SubmitScore(const std::string& board, const std::string& playerId, std::int64_t score,
                                   const std::optional<Bytes>& replay, bool verified, std::int64_t nowUs) = 0;
     /// The player's entry on the board, or nullopt when they have no score there.

@@ -48,7 +48,7 @@ TEST_P(LeaderboardsApi, EachPlayerKeepsTheirBestAndItsRank) {
     EXPECT_EQ(Names(client->Get(kChampion + "/top")), (std::vector<std::string>{"Cat:1000", "Ben:900", "Ann:393"}));
 }
 
-TEST_P(LeaderboardsApi, APlayersProfileCountsEverySubmissionOnEachBoard) {
+TEST_P(LeaderboardsApi, APlayersProfileShowsTheirBestAndRankOnEachBoard) {
     auto ann = NewPlayer("Ann"), ben = NewPlayer("Ben");
     for (std::int64_t score : {300, 200, 400}) ASSERT_EQ(Submit(ann, score).status, 200);
     ASSERT_EQ(Submit(ben, 1000).status, 200);
@@ -58,8 +58,8 @@ TEST_P(LeaderboardsApi, APlayersProfileCountsEverySubmissionOnEachBoard) {
     EXPECT_EQ(me.body, (Json{{"playerId", ann.id},
                              {"name", "Ann"},
                              {"leaderboards",
-                              {{"CgkI0000000000000J", {{"best", 400}, {"rank", 2}, {"submissions", 3}}},
-                               {"CgkI0000000000000K", {{"best", 77}, {"rank", 1}, {"submissions", 1}}}}}}));
+                              {{"CgkI0000000000000J", {{"best", 400}, {"rank", 2}}},
+                               {"CgkI0000000000000K", {{"best", 77}, {"rank", 1}}}}}}));
     EXPECT_EQ(client->Get("/v1/players/me").status, 401);
 }
 
