@@ -1,15 +1,16 @@
 // The games server under load on loopback: N clients, each a player on a kept-alive
 // connection, submitting marathon heights and reading the top 10 in turn, against the server on
 // SQLite and on PostgreSQL, beside a bare cpp-httplib handler that answers the same requests
-// from memory, with the same transport settings, in the same run. Each figure is requests a
-// second and the 99th percentile latency; vs_bare is the server's requests a second over the
-// bare handler's. Also: how long the server takes from launch to listening.
+// from memory with the same transport settings. The server and the bare handler take turns,
+// a second each, three times, so that both see the same machine (it is shared, and its load
+// moves); each figure is the median of its turns' requests a second, and the 99th percentile
+// of all their latencies. vs_bare is the server's requests a second over the bare handler's.
+// Also: how long the server takes from launch to listening.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <atomic>
 #include <barrier>
-#include <map>
 #include <random>
 #include <thread>
 
@@ -21,14 +22,16 @@
 
 namespace {
 
-constexpr auto kMeasure = std::chrono::seconds(3);  // per figure, after a warm-up
+constexpr auto kMeasure = std::chrono::seconds(1);  // per turn, after a warm-up
+constexpr int kTurns = 3;
 constexpr int kWarmUpRequests = 50;                  // per client
 constexpr std::int64_t kMaxRequests = 2'000'000;     // per client: a bound the time runs out before
 const std::string kBoard = "/v1/leaderboards/CgkI0000000000000K";
 
+/// One turn of load: its rate, and every request's latency.
 struct Load {
     double requestsPerSecond = 0;
-    double p50Ms = 0, p99Ms = 0;
+    std::vector<float> latenciesMs;
     std::int64_t failures = 0;
 };
 
@@ -68,69 +71,75 @@ Load RunLoad(int port, const std::vector<TestPlayer>& players) {
     for (auto& thread : threads) thread.join();
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
-    std::vector<float> all;
     Load load;
     for (int c = 0; c < clients; ++c) {
-        all.insert(all.end(), latencies[c].begin(), latencies[c].end());
+        load.latenciesMs.insert(load.latenciesMs.end(), latencies[c].begin(), latencies[c].end());
         load.failures += failures[c];
     }
-    if (all.empty()) return load;
-    const auto at = [&](double q) {
-        auto nth = all.begin() + static_cast<std::ptrdiff_t>(q * static_cast<double>(all.size() - 1));
-        std::nth_element(all.begin(), nth, all.end());
-        return static_cast<double>(*nth);
-    };
-    load.requestsPerSecond = static_cast<double>(all.size()) / seconds;
-    load.p50Ms = at(0.50);
-    load.p99Ms = at(0.99);
+    load.requestsPerSecond = static_cast<double>(load.latenciesMs.size()) / seconds;
     return load;
 }
 
-std::map<int, double>& BareRequestsPerSecond() {
-    static std::map<int, double> figures;  // by client count, for the servers' vs_bare
-    return figures;
-}
+/// Turns' figures: the median rate, and the quantiles of all their latencies.
+struct Figures {
+    double requestsPerSecond = 0, p50Ms = 0, p99Ms = 0;
+    std::int64_t failures = 0;
 
-void Report(benchmark::State& state, const Load& load, bool againstBare) {
-    state.SetIterationTime(std::chrono::duration<double>(kMeasure).count());
-    state.counters["req/s"] = load.requestsPerSecond;
-    state.counters["p50_ms"] = load.p50Ms;
-    state.counters["p99_ms"] = load.p99Ms;
-    state.counters["failures"] = static_cast<double>(load.failures);
-    auto bare = BareRequestsPerSecond().find(static_cast<int>(state.range(0)));
-    if (againstBare && bare != BareRequestsPerSecond().end()) state.counters["vs_bare"] = load.requestsPerSecond / bare->second;
-}
+    explicit Figures(const std::vector<Load>& turns) {
+        std::vector<double> rates;
+        std::vector<float> all;
+        for (const Load& turn : turns) {
+            rates.push_back(turn.requestsPerSecond);
+            all.insert(all.end(), turn.latenciesMs.begin(), turn.latenciesMs.end());
+            failures += turn.failures;
+        }
+        if (all.empty()) return;
+        std::sort(rates.begin(), rates.end());
+        requestsPerSecond = rates[rates.size() / 2];
+        const auto at = [&](double q) {
+            auto nth = all.begin() + static_cast<std::ptrdiff_t>(q * static_cast<double>(all.size() - 1));
+            std::nth_element(all.begin(), nth, all.end());
+            return static_cast<double>(*nth);
+        };
+        p50Ms = at(0.50);
+        p99Ms = at(0.99);
+    }
+};
 
 /// The reference: the same routes answered from memory, on the server's transport settings.
-void BM_ServerLoad_BareHandler(benchmark::State& state) {
-    Listener<httplib::Server> bare;
-    ConfigureTransport(bare, {});
-    std::string top = R"({"entries":[)";
-    for (int rank = 1; rank <= 10; ++rank)
-        top += std::string(rank > 1 ? "," : "") + R"({"rank":)" + std::to_string(rank) +
-               R"(,"playerId":"0123456789abcdef0123456789abcdef","name":"Pilot-4821","score":99999,"hasReplay":false})";
-    top += "]}";
-    bare.Post(R"(/v1/leaderboards/([^/]+)/scores)", [](const httplib::Request&, httplib::Response& response) {
-        response.set_content(R"({"best":99999,"rank":1,"verified":false})", "application/json");
-    });
-    bare.Get(R"(/v1/leaderboards/([^/]+)/top)", [&top](const httplib::Request&, httplib::Response& response) {
-        response.set_content(top, "application/json");
-    });
-    const int port = bare.Bind("127.0.0.1", 0);
-    std::thread serving([&] { bare.listen_after_bind(); });
-    std::vector<TestPlayer> players(static_cast<std::size_t>(state.range(0)), TestPlayer{"", "", "token"});
-    for (auto _ : state) {
-        const Load load = RunLoad(port, players);
-        BareRequestsPerSecond()[static_cast<int>(state.range(0))] = load.requestsPerSecond;
-        Report(state, load, false);
+class BareHandler {
+public:
+    BareHandler() {
+        ConfigureTransport(server_, {});
+        top_ = R"({"entries":[)";
+        for (int rank = 1; rank <= 10; ++rank)
+            top_ += std::string(rank > 1 ? "," : "") + R"({"rank":)" + std::to_string(rank) +
+                    R"(,"playerId":"0123456789abcdef0123456789abcdef","name":"Pilot-4821","score":99999,"hasReplay":false})";
+        top_ += "]}";
+        server_.Post(R"(/v1/leaderboards/([^/]+)/scores)", [](const httplib::Request&, httplib::Response& response) {
+            response.set_content(R"({"best":99999,"rank":1,"verified":false})", "application/json");
+        });
+        server_.Get(R"(/v1/leaderboards/([^/]+)/top)", [this](const httplib::Request&, httplib::Response& response) {
+            response.set_content(top_, "application/json");
+        });
+        port_ = server_.Bind("127.0.0.1", 0);
+        serving_ = std::thread([this] { server_.listen_after_bind(); });
     }
-    bare.stop();
-    serving.join();
-}
-BENCHMARK(BM_ServerLoad_BareHandler)->Arg(64)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+    ~BareHandler() {
+        server_.stop();
+        serving_.join();
+    }
+    int Port() const { return port_; }
 
-/// The games server on the database: clients' players made first, then the load.
-void ServerLoad(benchmark::State& state, const std::string& db, const std::filesystem::path& folder) {
+private:
+    Listener<httplib::Server> server_;
+    std::string top_;
+    int port_ = 0;
+    std::thread serving_;
+};
+
+/// The games server on the database against the bare handler, turn about.
+void CompareWithBare(benchmark::State& state, const std::string& db, const std::filesystem::path& folder) {
     ServerProcess server;
     // The per-player rate is the game's business, not this bench's: set far above the load.
     if (!server.Start({"--db", db, "--player-rate", "1000000", "--player-burst", "1000000"}, folder / "server.log")) {
@@ -142,13 +151,30 @@ void ServerLoad(benchmark::State& state, const std::string& db, const std::files
         ApiClient setup(server.Port());
         for (int c = 0; c < state.range(0); ++c) players.push_back(setup.NewPlayer("Load " + std::to_string(c)));
     }
-    for (auto _ : state) Report(state, RunLoad(server.Port(), players), true);
+    const std::vector<TestPlayer> anyone(players.size(), TestPlayer{"", "", "token"});
+    BareHandler bare;
+    for (auto _ : state) {
+        std::vector<Load> serverTurns, bareTurns;
+        for (int turn = 0; turn < kTurns; ++turn) {
+            bareTurns.push_back(RunLoad(bare.Port(), anyone));
+            serverTurns.push_back(RunLoad(server.Port(), players));
+        }
+        const Figures served(serverTurns), reference(bareTurns);
+        state.SetIterationTime(std::chrono::duration<double>(kMeasure * kTurns).count());
+        state.counters["req/s"] = served.requestsPerSecond;
+        state.counters["p50_ms"] = served.p50Ms;
+        state.counters["p99_ms"] = served.p99Ms;
+        state.counters["failures"] = static_cast<double>(served.failures + reference.failures);
+        state.counters["bare_req/s"] = reference.requestsPerSecond;
+        state.counters["bare_p99_ms"] = reference.p99Ms;
+        state.counters["vs_bare"] = served.requestsPerSecond / reference.requestsPerSecond;
+    }
     server.Terminate();
 }
 
 void BM_ServerLoad_Sqlite(benchmark::State& state) {
     BenchFolder folder;
-    ServerLoad(state, "sqlite:" + (folder.Path() / "server.db").string(), folder.Path());
+    CompareWithBare(state, "sqlite:" + (folder.Path() / "server.db").string(), folder.Path());
 }
 BENCHMARK(BM_ServerLoad_Sqlite)->Arg(64)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -159,7 +185,7 @@ void BM_ServerLoad_Postgres(benchmark::State& state) {
         return;
     }
     BenchFolder folder;
-    ServerLoad(state, cluster.Uri(cluster.NewDatabase()), folder.Path());
+    CompareWithBare(state, cluster.Uri(cluster.NewDatabase()), folder.Path());
 }
 BENCHMARK(BM_ServerLoad_Postgres)->Arg(64)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 

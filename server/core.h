@@ -10,6 +10,7 @@
 #include "catalog.h"
 #include "score_check.h"
 #include "session_cache.h"
+#include "top_cache.h"
 #include "storage.h"
 
 /// Microseconds since 1970, UTC.
@@ -30,4 +31,5 @@ struct Core {
     Clock now = SystemNowUs;
     CoreSettings settings = {};
     SessionCache sessions = {};
+    TopCache tops = {};
 };

@@ -13,12 +13,17 @@ SubmissionResult SubmitScore(Core& core, const Board& board, const std::string& 
     auto entry = core.storage.EntryOf(board.id, playerId);
     if (entry && score <= entry->score) return {entry->score, entry->rank, verified};
     const BestScore best = core.storage.SubmitScore(board.id, playerId, score, replay, verified, core.now());
+    if (best.improved) core.tops.Changed(board.id);
     entry = core.storage.EntryOf(board.id, playerId);
     return {best.best, entry ? entry->rank : 0, verified};
 }
 
 std::vector<BoardEntry> TopOfBoard(Core& core, const Board& board, int limit) {
-    return core.storage.Top(board.id, limit);
+    if (auto kept = core.tops.Find(board.id, limit, core.now())) return *kept;
+    const std::uint64_t generation = core.tops.Generation(board.id);
+    auto entries = std::make_shared<const std::vector<BoardEntry>>(core.storage.Top(board.id, limit));
+    core.tops.Keep(board.id, limit, entries, generation, core.now());
+    return *entries;
 }
 
 std::vector<BoardEntry> AroundPlayer(Core& core, const Board& board, const std::string& playerId, int limit) {

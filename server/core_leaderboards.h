@@ -22,7 +22,7 @@ struct SubmissionResult {
 SubmissionResult SubmitScore(Core& core, const Board& board, const std::string& playerId, std::int64_t score,
                              const std::optional<Bytes>& replay);
 
-/// The first `limit` entries of the board.
+/// The first `limit` entries of the board, at most the top cache's lifetime old.
 std::vector<BoardEntry> TopOfBoard(Core& core, const Board& board, int limit);
 
 /// Up to `limit` entries around the player's own; empty when they have no score there.

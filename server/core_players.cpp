@@ -45,6 +45,7 @@ PlayerProfile ProfileOf(Core& core, const std::string& playerId) {
 
 void RenamePlayer(Core& core, const std::string& playerId, const std::string& name) {
     core.storage.RenamePlayer(playerId, name);
+    core.tops.ChangedAll();
 }
 
 LinkCodeGrant CreateLinkCode(Core& core, const std::string& playerId) {

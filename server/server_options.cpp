@@ -40,7 +40,8 @@ std::variant<ServerOptions, int> ParseServerOptions(int argc, char** argv) {
         ->check(CLI::Range(1.0, 1e9));
     app.add_option("--threads", options.threads, "request threads; each open connection holds one (default 128)")
         ->check(CLI::Range(1, 4096));
-    app.add_option("--db-connections", options.databaseConnections, "database connections at most (default 16)")
+    app.add_option("--db-connections", options.databaseConnections,
+                   "database connections at most (default 128 on SQLite, 32 on PostgreSQL)")
         ->check(CLI::Range(1, 1024));
     try {
         app.parse(argc, argv);
@@ -61,5 +62,7 @@ std::variant<ServerOptions, int> ParseServerOptions(int argc, char** argv) {
         return 2;
     }
     if (!cert.empty()) options.tls = TlsFiles{cert, key};
+    if (options.databaseConnections == 0)
+        options.databaseConnections = options.database.starts_with("sqlite:") ? kSqliteConnections : kPostgresConnections;
     return options;
 }

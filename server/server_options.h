@@ -7,6 +7,11 @@
 
 #include "http_server.h"
 
+// A SQLite connection is a file handle and a page cache, one a request thread costs little; a
+// PostgreSQL connection is a server process, and PostgreSQL takes 100 by default.
+inline constexpr int kSqliteConnections = 128;
+inline constexpr int kPostgresConnections = 32;
+
 struct ServerOptions {
     std::string host = "127.0.0.1";
     int port = 8080;
@@ -16,7 +21,7 @@ struct ServerOptions {
     double playerRate = 10;   // requests a second, on average
     double playerBurst = 60;  // requests at once, after a quiet spell
     int threads = 128;
-    int databaseConnections = 16;
+    int databaseConnections = 0;  // 0: the engine's own default (kSqliteConnections, kPostgresConnections)
 };
 
 /// The options, or the exit code when the command line asked for help or was wrong (after

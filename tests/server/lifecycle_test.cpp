@@ -110,6 +110,29 @@ TEST_P(Lifecycle, HealthAndMetricsTellHowItIsGoing) {
     EXPECT_EQ(metrics.text.find(player.token), std::string::npos);
 }
 
+TEST_P(Lifecycle, TwoServersOnOneDatabaseServeTheSamePlayers) {
+    ServerProcess second;
+    ASSERT_TRUE(second.Start({"--db", db}, folder.Path() / "second.log")) << second.Log();
+    auto other = std::make_unique<ApiClient>(second.Port());
+
+    // A player made on one and a session opened there work on the other: nothing lives in a process.
+    auto ann = NewPlayer("Ann");
+    const std::string token = other->OpenSession(ann.id, ann.secret);
+    ASSERT_FALSE(token.empty());
+    ASSERT_EQ(client->Get(kMarathon + "/top").body["entries"].size(), 0u);  // now kept in the first's memory
+    ASSERT_EQ(other->Send("POST", kMarathon + "/scores", Json{{"score", 321}}, token).status, 200);
+    EXPECT_EQ(client->Send("POST", kMarathon + "/scores", Json{{"score", 100}}, ann.token).body["best"], 321);
+
+    // The first server's kept top of the board catches up within a second.
+    Json entries;
+    for (int i = 0; i < 300 && (entries = client->Get(kMarathon + "/top").body["entries"]).empty(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0]["score"], 321);
+    other.reset();
+    EXPECT_EQ(second.Terminate(), 0) << second.Log();
+}
+
 SERVER_TEST_ON_BOTH_ENGINES(Lifecycle);
 
 /// PostgreSQL only: the database ends the server's connections under it.
