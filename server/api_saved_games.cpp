@@ -21,7 +21,10 @@ OrderedJson Copy(const SavedGame& game) {
 }
 
 Reply WithVersionTag(Reply reply, std::int64_t version) {
-    reply.headers.emplace_back("ETag", "\"" + std::to_string(version) + "\"");
+    std::string tag = std::to_string(version);
+    tag.insert(tag.begin(), '"');
+    tag.push_back('"');
+    reply.headers.emplace_back("ETag", std::move(tag));
     return reply;
 }
 
