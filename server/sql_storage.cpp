@@ -21,14 +21,15 @@ const std::string kEntryColumns =
     "CASE WHEN EXISTS (SELECT 1 FROM replays r WHERE r.board = s.board AND r.player_id = s.player_id) "
     "THEN 1 ELSE 0 END";
 const std::string kEntriesOfBoard = kEntryColumns + " FROM scores s JOIN players p ON p.id = s.player_id WHERE s.board = $1 ";
+/// The rank of the entry s: the entries ahead of it, counted through the rank index, are those
+/// with a higher best or the same best reached earlier (and, for the same instant, a smaller id).
+const std::string kRankOfEntry =
+    "(SELECT COUNT(*) FROM scores a WHERE a.board = s.board AND a.best >= s.best "
+    "AND (a.best > s.best OR a.reached_at < s.reached_at OR "
+    "(a.reached_at = s.reached_at AND a.player_id < s.player_id))) + 1";
 /// One player's entry with, after the entry's columns, its rank and the time its best was reached.
-/// The rank counts the entries ahead through the rank index: a higher best, or the same best
-/// reached earlier (and, for the same instant, the smaller id).
-const std::string kEntryOfPlayer = kEntryColumns +
-                                   ", (SELECT COUNT(*) FROM scores a WHERE a.board = s.board AND a.best >= s.best "
-                                   "AND (a.best > s.best OR a.reached_at < s.reached_at OR "
-                                   "(a.reached_at = s.reached_at AND a.player_id < s.player_id))) + 1, s.reached_at "
-                                   "FROM scores s JOIN players p ON p.id = s.player_id "
+const std::string kEntryOfPlayer = kEntryColumns + ", " + kRankOfEntry +
+                                   ", s.reached_at FROM scores s JOIN players p ON p.id = s.player_id "
                                    "WHERE s.board = $1 AND s.player_id = $2";
 
 BoardEntry ReadEntry(const SqlRow& row, std::int64_t rank) {
@@ -195,10 +196,7 @@ std::vector<BoardEntry> SqlStorage::Around(const std::string& board, const std::
 
 std::vector<PlayerBoard> SqlStorage::BoardsOf(const std::string& playerId) {
     auto result = engine_->RunOne(
-        "SELECT s.board, s.best, (SELECT COUNT(*) FROM scores a WHERE a.board = s.board AND a.best >= s.best "
-        "AND (a.best > s.best OR a.reached_at < s.reached_at OR "
-        "(a.reached_at = s.reached_at AND a.player_id < s.player_id))) + 1 "
-        "FROM scores s WHERE s.player_id = $1 ORDER BY s.board",
+        "SELECT s.board, s.best, " + kRankOfEntry + " FROM scores s WHERE s.player_id = $1 ORDER BY s.board",
         {playerId}, false);
     std::vector<PlayerBoard> boards;
     for (const auto& row : result.rows) boards.push_back({row.Text(0), row.Int(1), row.Int(2)});

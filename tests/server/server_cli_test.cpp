@@ -3,8 +3,6 @@
 #include <httplib.h>
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 
 #include "support/child_process.h"
 #include "support/server_process.h"
@@ -26,14 +24,8 @@ ServerRun RunServer(const std::vector<std::string>& args, const TempFolder& fold
     ServerRun run;
     if (!process.Start(argv, {"", out.string(), err.string()})) return run;
     run.exitCode = process.Wait(std::chrono::seconds(20)).value_or(-1);
-    const auto slurp = [](const std::filesystem::path& file) {
-        std::ifstream in(file);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    };
-    run.out = slurp(out);
-    run.err = slurp(err);
+    run.out = ReadWholeFile(out);
+    run.err = ReadWholeFile(err);
     return run;
 }
 

@@ -12,10 +12,21 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
+
+/// Everything in the file; empty when it cannot be read (what a child wrote, mostly).
+inline std::string ReadWholeFile(const std::filesystem::path& file) {
+    std::ifstream in(file);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
 
 struct ChildOptions {
     std::string runAs;            // a user name; empty: this process's user

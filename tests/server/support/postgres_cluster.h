@@ -9,9 +9,7 @@
 
 #include <atomic>
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <system_error>
 
@@ -45,7 +43,7 @@ public:
                                "--locale=C", "--no-sync", "--no-instructions"},
                               options) ||
                 initdb.Wait(std::chrono::seconds(60)) != 0) {
-                problem_ = "initdb failed: " + Slurp(folder_ / "initdb.log");
+                problem_ = "initdb failed: " + ReadWholeFile(folder_ / "initdb.log");
                 return;
             }
         }
@@ -63,12 +61,12 @@ public:
         const std::string probe = Uri("postgres");
         for (int i = 0; i < 1500 && PQping(probe.c_str()) != PQPING_OK; ++i) {
             if (server_.Wait(std::chrono::milliseconds(10))) {
-                problem_ = "postgres stopped: " + Slurp(folder_ / "postgres.log");
+                problem_ = "postgres stopped: " + ReadWholeFile(folder_ / "postgres.log");
                 return;
             }
         }
         if (PQping(probe.c_str()) != PQPING_OK) {
-            problem_ = "postgres did not come up in 15 s: " + Slurp(folder_ / "postgres.log");
+            problem_ = "postgres did not come up in 15 s: " + ReadWholeFile(folder_ / "postgres.log");
             return;
         }
         ok_ = true;
@@ -111,13 +109,6 @@ public:
     }
 
 private:
-    static std::string Slurp(const std::filesystem::path& file) {
-        std::ifstream in(file);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
-
     std::filesystem::path folder_;
     ChildProcess server_;
     bool ok_ = false;

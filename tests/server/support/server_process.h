@@ -4,8 +4,6 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -39,12 +37,7 @@ public:
     }
 
     /// What the server has logged so far.
-    std::string Log() const {
-        std::ifstream in(log_);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
+    std::string Log() const { return ReadWholeFile(log_); }
 
 private:
     std::unique_ptr<ChildProcess> process_;
