@@ -278,14 +278,32 @@ private:
     }
 
     // The WAL goes back into the database file by a thread of its own, once a second: a
-    // checkpoint syncs the file to the disk, which a commit would otherwise wait for now and then.
+    // checkpoint syncs the file to the disk, which a commit would otherwise wait for now and
+    // then. Most of it is copied beside the writes; the little written meanwhile is copied with
+    // the writes held for that moment, so that the WAL is copied whole and the next write starts
+    // it over instead of making it longer.
     void Checkpoints(SqliteConnection& connection) {
         std::unique_lock lock(stopMutex_);
         while (!stop_.wait_for(lock, std::chrono::seconds(1), [&] { return stopping_; })) {
             lock.unlock();
             connection.Checkpoint();
+            HoldWrites([&] { connection.Checkpoint(); });
             lock.lock();
         }
+    }
+
+    /// Runs `what` while no group commits: after the one under way, before the next.
+    template <class What>
+    void HoldWrites(const What& what) {
+        {
+            std::unique_lock lock(queueMutex_);
+            committed_.wait(lock, [&] { return !committing_; });
+            committing_ = true;
+        }
+        what();
+        std::lock_guard lock(queueMutex_);
+        committing_ = false;
+        committed_.notify_all();
     }
 
     std::unique_ptr<SqliteConnection> writer_;  // used only by the committing writer
