@@ -5,6 +5,8 @@
 // a second each, three times, so that both see the same machine (it is shared, and its load
 // moves); each figure is the median of its turns' requests a second, and the 99th percentile
 // of all their latencies. vs_bare is the server's requests a second over the bare handler's.
+// better:0 submits random heights, so that after the first few most do not beat the player's
+// best, as in play; better:1 makes every one a new best, so that every submission writes.
 // Also: how long the server takes from launch to listening.
 #include <benchmark/benchmark.h>
 
@@ -35,8 +37,9 @@ struct Load {
     std::int64_t failures = 0;
 };
 
-/// Runs the clients against the port: a warm-up, then kMeasure of timed requests.
-Load RunLoad(int port, const std::vector<TestPlayer>& players) {
+/// Runs the clients against the port: a warm-up, then kMeasure of timed requests. `better`:
+/// each score beats the last.
+Load RunLoad(int port, const std::vector<TestPlayer>& players, bool better) {
     const int clients = static_cast<int>(players.size());
     std::vector<std::vector<float>> latencies(clients);
     std::vector<std::int64_t> failures(clients, 0);
@@ -48,8 +51,10 @@ Load RunLoad(int port, const std::vector<TestPlayer>& players) {
             ApiClient api(port);
             std::mt19937 random(c);
             std::uniform_int_distribution<int> height(0, 100000);
+            std::int64_t climbed = 0;
             const auto one = [&](std::int64_t i) {
-                if (i % 2 == 0) return api.Send("POST", kBoard + "/scores", Json{{"score", height(random)}}, players[c].token);
+                const std::int64_t score = better ? ++climbed : height(random);
+                if (i % 2 == 0) return api.Send("POST", kBoard + "/scores", Json{{"score", score}}, players[c].token);
                 return api.Get(kBoard + "/top?limit=10");
             };
             for (int i = 0; i < kWarmUpRequests; ++i) one(i);
@@ -152,12 +157,13 @@ void CompareWithBare(benchmark::State& state, const std::string& db, const std::
         for (int c = 0; c < state.range(0); ++c) players.push_back(setup.NewPlayer("Load " + std::to_string(c)));
     }
     const std::vector<TestPlayer> anyone(players.size(), TestPlayer{"", "", "token"});
+    const bool better = state.range(1) != 0;
     BareHandler bare;
     for (auto _ : state) {
         std::vector<Load> serverTurns, bareTurns;
         for (int turn = 0; turn < kTurns; ++turn) {
-            bareTurns.push_back(RunLoad(bare.Port(), anyone));
-            serverTurns.push_back(RunLoad(server.Port(), players));
+            bareTurns.push_back(RunLoad(bare.Port(), anyone, better));
+            serverTurns.push_back(RunLoad(server.Port(), players, better));
         }
         const Figures served(serverTurns), reference(bareTurns);
         state.SetIterationTime(std::chrono::duration<double>(kMeasure * kTurns).count());
@@ -176,7 +182,7 @@ void BM_ServerLoad_Sqlite(benchmark::State& state) {
     BenchFolder folder;
     CompareWithBare(state, "sqlite:" + (folder.Path() / "server.db").string(), folder.Path());
 }
-BENCHMARK(BM_ServerLoad_Sqlite)->Arg(64)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ServerLoad_Sqlite)->ArgNames({"clients", "better"})->Args({64, 0})->Args({64, 1})->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_ServerLoad_Postgres(benchmark::State& state) {
     PostgresCluster cluster(/*fsync=*/true);
@@ -187,7 +193,7 @@ void BM_ServerLoad_Postgres(benchmark::State& state) {
     BenchFolder folder;
     CompareWithBare(state, cluster.Uri(cluster.NewDatabase()), folder.Path());
 }
-BENCHMARK(BM_ServerLoad_Postgres)->Arg(64)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ServerLoad_Postgres)->ArgNames({"clients", "better"})->Args({64, 0})->Args({64, 1})->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 /// From launch to the "listening on" line, on a fresh SQLite file: the schema made each time.
 void BM_ServerStart(benchmark::State& state) {
