@@ -7,10 +7,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "catalog.h"
-#include "refusal.h"
-#include "requests.h"
-#include "secrets.h"
+#include "server/catalog.h"
+#include "server/refusal.h"
+#include "server/requests.h"
+#include "server/secrets.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The base64 that saved games, covers and replays travel in: one text for each byte string.
-#include "base64.h"
+#include "server/base64.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
 // Sessions in the core, on a clock of the test's own: they last their lifetime, whether the
 // store or the server's memory of them answers.
-#include "core_players.h"
+#include "server/core_players.h"
 
 #include <gtest/gtest.h>
 
-#include "refusal.h"
-#include "schema.h"
-#include "sql_storage.h"
+#include "server/refusal.h"
+#include "server/schema.h"
+#include "server/sql_storage.h"
 #include "support/temp_folder.h"
 
 namespace {

@@ -1,8 +1,8 @@
 // Scores, ranks, the top and around-me, and the replay kept with a best, on both engines.
 #include <gtest/gtest.h>
 
-#include "base64.h"
-#include "secrets.h"
+#include "server/base64.h"
+#include "server/secrets.h"
 #include "server_fixture.h"
 
 namespace {

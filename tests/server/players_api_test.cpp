@@ -2,7 +2,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "secrets.h"
+#include "server/secrets.h"
 #include "server_fixture.h"
 
 namespace {

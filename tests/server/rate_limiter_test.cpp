@@ -1,5 +1,5 @@
 // The per-player request rate on a clock of the test's own.
-#include "rate_limiter.h"
+#include "server/rate_limiter.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include <barrier>
 #include <thread>
 
-#include "base64.h"
+#include "server/base64.h"
 #include "server_fixture.h"
 
 namespace {

@@ -1,13 +1,13 @@
 // The seam a replay check plugs into: the core asks it before it ranks a score.
-#include "score_check.h"
+#include "server/score_check.h"
 
 #include <gtest/gtest.h>
 
-#include "core_leaderboards.h"
-#include "core_players.h"
-#include "refusal.h"
-#include "schema.h"
-#include "sql_storage.h"
+#include "server/core_leaderboards.h"
+#include "server/core_players.h"
+#include "server/refusal.h"
+#include "server/schema.h"
+#include "server/sql_storage.h"
 #include "support/temp_folder.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // The server's credentials: random, of their forms, and link codes as players type them.
-#include "secrets.h"
+#include "server/secrets.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "secrets.h"
+#include "server/secrets.h"
 #include "server_fixture.h"
 
 namespace {

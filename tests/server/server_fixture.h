@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "sql_engine.h"
+#include "server/sql_engine.h"
 #include "support/api_client.h"
 #include "support/postgres_cluster.h"
 #include "support/server_process.h"

@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <thread>
 
-#include "refusal.h"
-#include "sql_engine.h"
+#include "server/refusal.h"
+#include "server/sql_engine.h"
 #include "support/temp_folder.h"
 
 namespace {
