@@ -49,8 +49,9 @@ public:
         }
         std::vector<std::string> args{bin + "/postgres", "-D", data, "-k", folder_.string(),
                                       "-c", "listen_addresses=", "-c", "max_connections=200"};
+        // A test's cluster is small and need not survive a power cut; the machine is shared.
         if (!fsync)
-            for (const char* setting : {"fsync=off", "synchronous_commit=off", "full_page_writes=off"})
+            for (const char* setting : {"fsync=off", "synchronous_commit=off", "full_page_writes=off", "shared_buffers=16MB"})
                 args.insert(args.end(), {"-c", setting});
         // SIGQUIT: an immediate shutdown that still takes the shared memory down.
         ChildOptions options{user, (folder_ / "postgres.log").string(), (folder_ / "postgres.log").string(), SIGQUIT};
