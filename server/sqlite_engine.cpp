@@ -235,42 +235,28 @@ private:
     /// writer is here.
     void CommitGroup(const std::vector<PendingWrite*>& group) {
         SqliteConnection& session = *writer_;
-        try {
-            session.RunScript("BEGIN IMMEDIATE");
-        } catch (...) {
-            for (PendingWrite* write : group) write->failure = std::current_exception();
-            return;
-        }
         // A write alone needs no savepoint: when it fails, the whole transaction is its own.
         const bool alone = group.size() == 1;
-        for (PendingWrite* write : group) {
-            try {
-                if (!alone) session.Run("SAVEPOINT one_write", {});
-                (*write->work)(session);
-                if (!alone) session.Run("RELEASE one_write", {});
-            } catch (...) {
-                write->failure = std::current_exception();
-                try {
-                    if (!alone) session.RunScript("ROLLBACK TO one_write; RELEASE one_write");
-                } catch (const StorageError&) {
-                    // The COMMIT below fails too, and every write of the group with it.
-                }
-            }
-        }
-        if (alone && group[0]->failure) {
-            try {
-                session.RunScript("ROLLBACK");
-            } catch (const StorageError&) {
-            }
-            return;
-        }
         try {
+            session.RunScript("BEGIN IMMEDIATE");
+            for (PendingWrite* write : group) {
+                if (!alone) session.Run("SAVEPOINT one_write", {});
+                try {
+                    (*write->work)(session);
+                } catch (...) {
+                    write->failure = std::current_exception();
+                    if (alone) throw;
+                    session.RunScript("ROLLBACK TO one_write");  // when even this fails, the group goes
+                }
+                if (!alone) session.Run("RELEASE one_write", {});
+            }
             session.RunScript("COMMIT");
         } catch (...) {
             const std::exception_ptr failure = std::current_exception();
             try {
                 if (!session.Reusable()) session.RunScript("ROLLBACK");
             } catch (const StorageError&) {
+                // The next BEGIN fails in its turn and says why.
             }
             for (PendingWrite* write : group)
                 if (!write->failure) write->failure = failure;

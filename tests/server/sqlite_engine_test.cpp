@@ -66,10 +66,13 @@ TEST_F(SqliteEngineTest, TheWalStopsGrowingUnderWritesThatNeverPause) {
     stop = true;
     writer.join();
     const auto late = walSize();
-    ASSERT_GT(Count(), 2 * writtenEarly) << "too few writes to tell";
-    // Each checkpoint copies the WAL whole and the writes start it over: it holds about a
-    // second of them, however long they go on, rather than all of them.
-    EXPECT_LT(late, early * 3 / 2) << "WAL of " << early << " bytes after 2.5 s, " << late << " after 5.5 s";
+    const double grown = static_cast<double>(Count()) / static_cast<double>(writtenEarly);
+    ASSERT_GT(grown, 1.2) << "too few writes after the first look to tell";
+    // Each checkpoint copies the WAL whole and the writes start it over, so it holds about a
+    // second of them however long they go on; were it never started over it would grow with
+    // them. The bound lies halfway between the two.
+    EXPECT_LT(static_cast<double>(late), static_cast<double>(early) * (1 + grown) / 2)
+        << "WAL of " << early << " bytes after 2.5 s, " << late << " after 5.5 s, " << grown << " times the writes";
 }
 
 }  // namespace
