@@ -1,0 +1,91 @@
+// skyrocket-server: opens the store, brings its schema up to date, serves until SIGTERM or
+// SIGINT, and lets every request it has taken finish before it exits.
+#include <pthread.h>
+#include <signal.h>
+
+#include <atomic>
+#include <cstdio>
+#include <thread>
+
+#include "core.h"
+#include "http_server.h"
+#include "schema.h"
+#include "server_log.h"
+#include "server_options.h"
+#include "sql_storage.h"
+
+namespace {
+
+std::unique_ptr<SqlEngine> OpenEngine(const ServerOptions& options) {
+    if (options.database.starts_with("sqlite:"))
+        return OpenSqlite(options.database.substr(7), options.databaseConnections);
+    return OpenPostgres(options.database, options.databaseConnections);
+}
+
+/// Where the store is, for the log: the SQLite file, but nothing of a PostgreSQL URI, which
+/// may carry a password.
+std::string StoreForLog(const ServerOptions& options) {
+    return options.database.starts_with("sqlite:") ? options.database : "postgresql";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    auto parsed = ParseServerOptions(argc, argv);
+    if (auto* exitCode = std::get_if<int>(&parsed)) return *exitCode;
+    const ServerOptions& options = std::get<ServerOptions>(parsed);
+
+    // The stop signals go to one thread that waits for them; every other thread, the
+    // library's included, is started with them blocked.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGTERM);
+    sigaddset(&stopSignals, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    signal(SIGPIPE, SIG_IGN);  // a client gone mid-answer is the write's error, not the process's end
+
+    try {
+        auto storage = std::make_unique<SqlStorage>(OpenEngine(options));
+        const int before = MigrateSchema(storage->Engine(), SystemNowUs());
+        if (before != LatestSchemaVersion())
+            ServerLog::Info("schema brought from version " + std::to_string(before) + " to " +
+                            std::to_string(LatestSchemaVersion()));
+
+        AcceptEveryScore scoreCheck;
+        Core core{*storage, Catalog::Game(), scoreCheck, SystemNowUs,
+                  {std::chrono::seconds(options.sessionLifetimeS), std::chrono::seconds(600)}};
+        RateLimiter limiter(options.playerRate, options.playerBurst, SystemNowUs);
+        Metrics metrics;
+        ApiContext api{core, limiter, metrics};
+        HttpServer server(api, options.tls, {options.threads});
+        const int port = server.Bind(options.host, options.port);
+
+        std::atomic<bool> served{false};
+        std::thread stopper([&] {
+            const timespec poll{0, 100'000'000};
+            while (!served.load()) {
+                const int received = sigtimedwait(&stopSignals, nullptr, &poll);
+                if (received == SIGTERM || received == SIGINT) {
+                    ServerLog::Info(received == SIGTERM ? "SIGTERM: finishing the requests in flight"
+                                                        : "SIGINT: finishing the requests in flight");
+                    server.Stop();
+                    return;
+                }
+            }
+        });
+
+        const bool ipv6 = options.host.find(':') != std::string::npos;
+        std::printf("listening on %s%s%s:%d\n", ipv6 ? "[" : "", options.host.c_str(), ipv6 ? "]" : "", port);
+        std::fflush(stdout);
+        ServerLog::Info(std::string("serving ") + (options.tls ? "https" : "http") + " on port " +
+                        std::to_string(port) + ", store " + StoreForLog(options));
+        server.Serve();
+        served.store(true);
+        stopper.join();
+        ServerLog::Info("stopped");
+        return 0;
+    } catch (const std::exception& failure) {
+        ServerLog::Error(failure.what());
+        return 1;
+    }
+}

@@ -1,0 +1,32 @@
+// skyrocket-server's command line.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <variant>
+
+#include "http_server.h"
+
+// A SQLite connection is a file handle and a page cache, one a request thread costs little; a
+// PostgreSQL connection is a server process, and PostgreSQL takes 100 by default.
+inline constexpr int kSqliteConnections = 128;
+inline constexpr int kPostgresConnections = 32;
+
+struct ServerOptions {
+    std::string host = "127.0.0.1";
+    int port = 8080;
+    std::string database = "sqlite:skyrocket-server.db";  // sqlite:FILE or postgresql://...
+    std::optional<TlsFiles> tls;
+    int sessionLifetimeS = 3600;
+    double playerRate = 10;   // requests a second, on average
+    double playerBurst = 60;  // requests at once, after a quiet spell
+    int threads = 128;
+    int databaseConnections = 0;  // 0: the engine's own default (kSqliteConnections, kPostgresConnections)
+};
+
+/// The options, or the exit code when the command line asked for help or was wrong (after
+/// printing what it has to say).
+std::variant<ServerOptions, int> ParseServerOptions(int argc, char** argv);
+
+/// Splits "HOST:PORT" or "[V6HOST]:PORT"; false when it is neither.
+bool SplitListenAddress(const std::string& text, std::string& host, int& port);

@@ -1,0 +1,46 @@
+// The built skyrocket-server as a child process on 127.0.0.1, on a port it picks itself.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "child_process.h"
+
+class ServerProcess {
+public:
+    /// Starts the server with --listen 127.0.0.1:0 and the arguments, its log in logFile, and
+    /// waits for the line that tells its port. False (with the log in Problem) when it fails.
+    bool Start(const std::vector<std::string>& args, const std::filesystem::path& logFile) {
+        log_ = logFile;
+        std::vector<std::string> argv{SKY_SERVER_BINARY, "--listen", "127.0.0.1:0"};
+        argv.insert(argv.end(), args.begin(), args.end());
+        process_ = std::make_unique<ChildProcess>();
+        if (!process_->Start(argv, {"", "", logFile.string()})) return false;
+        auto line = process_->ReadLine(std::chrono::seconds(20));
+        const std::string prefix = "listening on 127.0.0.1:";
+        if (!line || !line->starts_with(prefix)) return false;
+        port_ = std::stoi(line->substr(prefix.size()));
+        return true;
+    }
+
+    int Port() const { return port_; }
+    bool Running() const { return process_ && process_->Running(); }
+    ChildProcess& Process() { return *process_; }
+
+    /// SIGTERM, then the exit code once it has stopped (nullopt: still running after 20 s).
+    std::optional<int> Terminate() {
+        if (!Running()) return std::nullopt;
+        return process_->Stop(SIGTERM, std::chrono::seconds(20));
+    }
+
+    /// What the server has logged so far.
+    std::string Log() const { return ReadWholeFile(log_); }
+
+private:
+    std::unique_ptr<ChildProcess> process_;
+    std::filesystem::path log_;
+    int port_ = 0;
+};
