@@ -41,7 +41,28 @@ public:
     void ReportScore(std::int64_t, const std::string&, std::function<void(bool)> done) override {
         pending_.Post([done = std::move(done)] { done(true); });
     }
+    void LoadPlayerScore(const std::string&, std::function<void(bool, std::optional<std::int64_t>)> done) override {
+        pending_.Post([done = std::move(done)] { done(true, std::nullopt); });
+    }
+    void LoadTopScores(const std::string&, int,
+                       std::function<void(bool, std::vector<LeaderboardEntry>)> done) override {
+        pending_.Post([done = std::move(done)] { done(true, {}); });
+    }
+    void LoadPlayerCenteredScores(const std::string&, int,
+                                  std::function<void(bool, std::vector<LeaderboardEntry>)> done) override {
+        pending_.Post([done = std::move(done)] { done(true, {}); });
+    }
     void ReportProgress(const std::string&, double, std::function<void(bool)> done) override {
+        pending_.Post([done = std::move(done)] { done(true); });
+    }
+    void LoadAchievements(std::function<void(bool, std::vector<AchievementState>)> done) override {
+        pending_.Post([done = std::move(done)] { done(true, {}); });
+    }
+    void OnAchievementUnlocked(std::function<void(const std::string&)>) override {}
+    void LoadPlayerName(std::function<void(bool, std::string)> done) override {
+        pending_.Post([done = std::move(done)] { done(true, "fuzz"); });
+    }
+    void SetPlayerName(const std::string&, std::function<void(bool)> done) override {
         pending_.Post([done = std::move(done)] { done(true); });
     }
     void ShowLeaderboards() override {}
@@ -60,6 +81,7 @@ public:
         pending_.Post([game, done = std::move(done)] { done(GamesStatus::Success, game); });
     }
     void Pump() override { pending_.Run(); }
+    bool Busy() const override { return !pending_.Empty(); }
 
 private:
     class Handle final : public SavedGameMetadata {

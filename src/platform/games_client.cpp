@@ -13,9 +13,35 @@ public:
     void ReportScore(std::int64_t, const std::string&, std::function<void(bool)> done) override {
         Refuse(std::move(done));
     }
+    void LoadPlayerScore(const std::string&,
+                         std::function<void(bool, std::optional<std::int64_t>)> done) override {
+        pending_.Post([done = std::move(done)] {
+            if (done) done(false, std::nullopt);
+        });
+    }
+    void LoadTopScores(const std::string&, int,
+                       std::function<void(bool, std::vector<LeaderboardEntry>)> done) override {
+        RefuseEntries(std::move(done));
+    }
+    void LoadPlayerCenteredScores(const std::string&, int,
+                                  std::function<void(bool, std::vector<LeaderboardEntry>)> done) override {
+        RefuseEntries(std::move(done));
+    }
     void ReportProgress(const std::string&, double, std::function<void(bool)> done) override {
         Refuse(std::move(done));
     }
+    void LoadAchievements(std::function<void(bool, std::vector<AchievementState>)> done) override {
+        pending_.Post([done = std::move(done)] {
+            if (done) done(false, {});
+        });
+    }
+    void OnAchievementUnlocked(std::function<void(const std::string&)>) override {}
+    void LoadPlayerName(std::function<void(bool, std::string)> done) override {
+        pending_.Post([done = std::move(done)] {
+            if (done) done(false, {});
+        });
+    }
+    void SetPlayerName(const std::string&, std::function<void(bool)> done) override { Refuse(std::move(done)); }
     void ShowLeaderboards() override {}
     void ShowAchievements() override {}
     void OpenSavedGame(const std::string&, DataSource, ConflictPolicy,
@@ -37,11 +63,17 @@ public:
         });
     }
     void Pump() override { pending_.Run(); }
+    bool Busy() const override { return !pending_.Empty(); }
 
 private:
     void Refuse(std::function<void(bool)> done) {
         pending_.Post([done = std::move(done)] {
             if (done) done(false);
+        });
+    }
+    void RefuseEntries(std::function<void(bool, std::vector<LeaderboardEntry>)> done) {
+        pending_.Post([done = std::move(done)] {
+            if (done) done(false, {});
         });
     }
 
@@ -64,6 +96,8 @@ const char* StatusName(GamesStatus status) {
             return "AuthenticationError";
         case GamesStatus::BadInputError:
             return "BadInputError";
+        case GamesStatus::ConflictError:
+            return "ConflictError";
     }
     return "InternalError";
 }

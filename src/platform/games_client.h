@@ -10,10 +10,14 @@
 #include <utility>
 #include <vector>
 
-/// The outcome of a saved-game request.
-enum class GamesStatus { Success, TimeoutError, InternalError, AuthenticationError, BadInputError };
+class GamesScreens;
 
-/// The status by name: "Success", "TimeoutError", "InternalError", "AuthenticationError", "BadInputError".
+/// The outcome of a saved-game request. ConflictError: a commit found the saved game changed by
+/// another device since it was opened; nothing was written.
+enum class GamesStatus { Success, TimeoutError, InternalError, AuthenticationError, BadInputError, ConflictError };
+
+/// The status by name: "Success", "TimeoutError", "InternalError", "AuthenticationError",
+/// "BadInputError", "ConflictError".
 const char* StatusName(GamesStatus status);
 
 /// How the client is configured once at start-up.
@@ -46,6 +50,21 @@ struct SavedGameUpdate {
     std::optional<std::vector<std::uint8_t>> coverPng;  // nullopt: the stored cover stays as it is
 };
 
+/// One row of a leaderboard as the service's screens show it.
+struct LeaderboardEntry {
+    std::int64_t rank = 0;  ///< from 1, no gaps; ties go to who got there first
+    std::string playerName;
+    std::int64_t score = 0;
+    bool isPlayer = false;  ///< the local player's own entry
+};
+
+/// The local player's standing on one achievement.
+struct AchievementState {
+    std::string id;
+    double percent = 0;  ///< the highest progress reported, 0 to 100
+    bool unlocked = false;
+};
+
 /// The games-service client. Every completion runs exactly once, never inside the call that
 /// was given it, but from a later Pump on the game thread.
 class GamesClient {
@@ -65,9 +84,31 @@ public:
     /// Submits a score to a leaderboard; done tells whether it was taken.
     virtual void ReportScore(std::int64_t score, const std::string& leaderboardId,
                              std::function<void(bool)> done) = 0;
+    /// Reads the local player's best score on a leaderboard: done(true, best), with no best when
+    /// the player has no score there yet; done(false, nothing) on any failure or while signed out.
+    virtual void LoadPlayerScore(const std::string& leaderboardId,
+                                 std::function<void(bool, std::optional<std::int64_t>)> done) = 0;
+    /// Reads the first `count` entries of a leaderboard, best first; done(false, {}) on any
+    /// failure or while signed out.
+    virtual void LoadTopScores(const std::string& leaderboardId, int count,
+                               std::function<void(bool, std::vector<LeaderboardEntry>)> done) = 0;
+    /// Reads up to `count` entries around the local player's own, in rank order; empty when the
+    /// player has no score on the board.
+    virtual void LoadPlayerCenteredScores(const std::string& leaderboardId, int count,
+                                          std::function<void(bool, std::vector<LeaderboardEntry>)> done) = 0;
     /// Reports achievement progress in percent (100 unlocks it); done tells whether it was taken.
     virtual void ReportProgress(const std::string& achievementId, double percent,
                                 std::function<void(bool)> done) = 0;
+    /// Reads the local player's standing on every achievement of the catalog, in its order.
+    virtual void LoadAchievements(std::function<void(bool, std::vector<AchievementState>)> done) = 0;
+    /// Sets what runs, from a later Pump, each time a report unlocks an achievement that was
+    /// locked until then; null stops it.
+    virtual void OnAchievementUnlocked(std::function<void(const std::string& achievementId)> listener) = 0;
+    /// Reads the name the local player is shown by to others.
+    virtual void LoadPlayerName(std::function<void(bool, std::string)> done) = 0;
+    /// Renames the local player; done(false) when the service refused the name or could not be
+    /// reached.
+    virtual void SetPlayerName(const std::string& name, std::function<void(bool)> done) = 0;
     /// Shows the list of all the game's leaderboards over the game.
     virtual void ShowLeaderboards() = 0;
     /// Shows the game's achievements over the game.
@@ -85,10 +126,15 @@ public:
                                  std::function<void(GamesStatus, SavedGameHandle)> done) = 0;
     /// Runs the completions that are due; called once a frame on the game thread (input stage).
     virtual void Pump() = 0;
+    /// Whether requests made so far still wait for their completions.
+    virtual bool Busy() const = 0;
+    /// The service's own screens over the game, for the window to draw and to steer; null for a
+    /// client that draws none.
+    virtual GamesScreens* Screens() { return nullptr; }
 };
 
 /// The client game code uses: the one given to UseGames, else an offline client that refuses
-/// every request (sign-in false, reports false, saved games AuthenticationError).
+/// every request (sign-in false, reports and reads false, saved games AuthenticationError).
 GamesClient& Games();
 
 /// Chooses the client Games() returns; nullptr goes back to the offline client. The caller

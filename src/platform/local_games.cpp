@@ -16,7 +16,9 @@
 #include <system_error>
 #include <utility>
 
+#include "platform/games_catalog.h"
 #include "platform/log.h"
+#include "platform/player_name.h"
 #include "platform/sqlite_file.h"
 
 namespace fs = std::filesystem;
@@ -39,6 +41,8 @@ constexpr const char* kSchema = R"sql(
     CREATE TABLE IF NOT EXISTS saved_games(
         name TEXT PRIMARY KEY, data BLOB NOT NULL, description TEXT NOT NULL,
         played_time_ms INTEGER NOT NULL, cover BLOB);
+    CREATE TABLE IF NOT EXISTS player(
+        only INTEGER PRIMARY KEY CHECK (only = 1), name TEXT NOT NULL);
 )sql";
 
 /// The covers of the saved games by name: kept beside the account, which tells only whether one is there.
@@ -142,6 +146,15 @@ int ReadTables(sqlite3* db, LocalAccount& out, Covers* covers) {
         if (covers && games.Int(4) != 0) read[games.Text(0)] = games.Blob(5);
     }
     if (rc != SQLITE_DONE) return rc;
+    // A file of a game from before players had names has no such table; the dump reads it as it is.
+    std::string named;
+    if (QueryText(db, "SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name = 'player'", &named) ==
+            SQLITE_OK &&
+        named == "1") {
+        Statement player(db, "SELECT name FROM player");
+        while ((rc = player.Step()) == SQLITE_ROW) account.playerName = player.Text(0);
+        if (rc != SQLITE_DONE) return rc;
+    }
     out = std::move(account);
     if (covers) *covers = std::move(read);
     return SQLITE_OK;
@@ -325,6 +338,11 @@ private:
             }
             if (insert.Step() != SQLITE_DONE) rc = sqlite3_extended_errcode(db);
         }
+        if (rc == SQLITE_OK && !account.playerName.empty()) {
+            Statement insert(db, "INSERT INTO player(only, name) VALUES(1, ?1)");
+            insert.Bind(1, account.playerName);
+            if (insert.Step() != SQLITE_DONE) rc = sqlite3_extended_errcode(db);
+        }
         if (rc == SQLITE_OK) rc = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
         if (rc != SQLITE_OK) {
             const std::string reason = Message(db, rc);
@@ -395,6 +413,9 @@ void LocalGames::AccountFile::Apply(const Change& change, LocalAccount& account,
             }
             break;
         }
+        case Kind::Rename:
+            account.playerName = change.id;
+            break;
     }
 }
 
@@ -444,6 +465,12 @@ int LocalGames::AccountFile::Execute(sqlite3* db, const Change& change) {
             }
             return done(upsert);
         }
+        case Kind::Rename: {
+            Statement upsert(db, R"sql(
+                INSERT INTO player(only, name) VALUES(1, ?1) ON CONFLICT(only) DO UPDATE SET name = excluded.name)sql");
+            upsert.Bind(1, change.id);
+            return done(upsert);
+        }
     }
     return SQLITE_MISUSE;
 }
@@ -481,6 +508,7 @@ void LocalGames::Make(Change change) {
         case Change::Kind::Progress: name = "progress of " + change.id; break;
         case Change::Kind::NewGame:
         case Change::Kind::Commit: name = "saved game " + change.id; break;
+        case Change::Kind::Rename: name = "player name"; break;
     }
     unconfirmed_.push_back(change);
     writer_->Post(std::move(name), [this, change = std::move(change)] { return file_->Write(change, *writer_); });
@@ -571,23 +599,103 @@ void LocalGames::ReportProgress(const std::string& achievementId, double percent
     Debug("progress " + std::to_string(percent) + " for " + achievementId);
     pending_.Post([this, achievementId, percent, done = std::move(done)] {
         const bool taken = IsSignedIn() && file_;
+        bool unlocks = false;
         if (taken) {
+            auto before = account_.achievements.find(achievementId);
+            unlocks = percent >= 100 && (before == account_.achievements.end() || before->second.progress < 100);
             Change change{Change::Kind::Progress, achievementId};
             change.percent = percent;
             Make(std::move(change));
         }
         if (done) done(taken);
+        if (unlocks && unlocked_) {
+            std::function<void(const std::string&)> listener = unlocked_;  // it may set another
+            listener(achievementId);
+        }
+    });
+}
+
+void LocalGames::LoadPlayerScore(const std::string& leaderboardId,
+                                 std::function<void(bool, std::optional<std::int64_t>)> done) {
+    Debug("player score on " + leaderboardId);
+    pending_.Post([this, leaderboardId, done = std::move(done)] {
+        const bool signedIn = IsSignedIn() && file_;
+        std::optional<std::int64_t> best;
+        if (auto board = account_.leaderboards.find(leaderboardId); signedIn && board != account_.leaderboards.end())
+            best = board->second.best;
+        if (done) done(signedIn, best);
+    });
+}
+
+std::vector<LeaderboardEntry> LocalGames::OwnEntry(const std::string& leaderboardId) const {
+    auto board = account_.leaderboards.find(leaderboardId);
+    if (board == account_.leaderboards.end()) return {};
+    const std::string name = account_.playerName.empty() ? kLocalPlayerName : account_.playerName;
+    return {LeaderboardEntry{1, name, board->second.best, true}};
+}
+
+void LocalGames::LoadTopScores(const std::string& leaderboardId, int count,
+                               std::function<void(bool, std::vector<LeaderboardEntry>)> done) {
+    Debug("top scores of " + leaderboardId);
+    pending_.Post([this, leaderboardId, count, done = std::move(done)] {
+        // The one local player leads every board it has a score on.
+        const bool signedIn = IsSignedIn() && file_;
+        std::vector<LeaderboardEntry> entries = signedIn && count > 0 ? OwnEntry(leaderboardId) : std::vector<LeaderboardEntry>{};
+        if (done) done(signedIn, std::move(entries));
+    });
+}
+
+void LocalGames::LoadPlayerCenteredScores(const std::string& leaderboardId, int count,
+                                          std::function<void(bool, std::vector<LeaderboardEntry>)> done) {
+    LoadTopScores(leaderboardId, count, std::move(done));
+}
+
+void LocalGames::LoadAchievements(std::function<void(bool, std::vector<AchievementState>)> done) {
+    Debug("achievements");
+    pending_.Post([this, done = std::move(done)] {
+        const bool signedIn = IsSignedIn() && file_;
+        std::vector<AchievementState> states;
+        if (signedIn)
+            for (const CatalogAchievement& info : CatalogAchievements()) {
+                AchievementState state{std::string(info.id), 0, false};
+                if (auto stored = account_.achievements.find(state.id); stored != account_.achievements.end()) {
+                    state.percent = std::clamp(stored->second.progress, 0.0, 100.0);
+                    state.unlocked = stored->second.progress >= 100;
+                }
+                states.push_back(std::move(state));
+            }
+        if (done) done(signedIn, std::move(states));
+    });
+}
+
+void LocalGames::OnAchievementUnlocked(std::function<void(const std::string&)> listener) {
+    unlocked_ = std::move(listener);
+}
+
+void LocalGames::LoadPlayerName(std::function<void(bool, std::string)> done) {
+    pending_.Post([this, done = std::move(done)] {
+        const bool signedIn = IsSignedIn() && file_;
+        std::string name = account_.playerName.empty() ? kLocalPlayerName : account_.playerName;
+        if (done) done(signedIn, signedIn ? std::move(name) : std::string());
+    });
+}
+
+void LocalGames::SetPlayerName(const std::string& name, std::function<void(bool)> done) {
+    Debug("rename the player");
+    pending_.Post([this, name, done = std::move(done)] {
+        const std::optional<std::string> clean = CleanPlayerName(name);
+        const bool taken = IsSignedIn() && file_ && clean;
+        if (taken) Make(Change{Change::Kind::Rename, *clean});
+        if (done) done(taken);
     });
 }
 
 void LocalGames::ShowLeaderboards() {
-    ++screens_.leaderboardsAsked;
-    if (IsSignedIn()) screens_.open = LocalGamesScreen::Leaderboards;
+    if (IsSignedIn()) screens_.ShowLeaderboards();
 }
 
 void LocalGames::ShowAchievements() {
-    ++screens_.achievementsAsked;
-    if (IsSignedIn()) screens_.open = LocalGamesScreen::Achievements;
+    if (IsSignedIn()) screens_.ShowAchievements();
 }
 
 namespace {
@@ -664,12 +772,12 @@ void LocalGames::Pump() {
     pending_.Run();
 }
 
-const LocalGamesScreens& LocalGames::Screens() const {
-    return screens_;
+bool LocalGames::Busy() const {
+    return !pending_.Empty();
 }
 
-void LocalGames::CloseScreen() {
-    screens_.open = LocalGamesScreen::None;
+GamesScreens* LocalGames::Screens() {
+    return &screens_;
 }
 
 LocalAccount LocalGames::Account() const {

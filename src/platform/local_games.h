@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/games_client.h"
+#include "platform/games_screens.h"
 #include "platform/store_writer.h"
 
 /// One local player's account as stored: what the dump prints and the overlays show.
@@ -33,17 +34,11 @@ struct LocalAccount {
     std::map<std::string, Leaderboard> leaderboards;
     std::map<std::string, Achievement> achievements;
     std::map<std::string, SavedGame> savedGames;
+    std::string playerName;  ///< empty: never renamed, shown as kLocalPlayerName
 };
 
-/// Which of the service's screens is over the game.
-enum class LocalGamesScreen { None, Leaderboards, Achievements };
-
-/// The screens asked for so far; the window build draws the open one as an overlay.
-struct LocalGamesScreens {
-    int leaderboardsAsked = 0;
-    int achievementsAsked = 0;
-    LocalGamesScreen open = LocalGamesScreen::None;  // opens only while signed in
-};
+/// The local player's name until the player gives one.
+inline constexpr const char* kLocalPlayerName = "Local player";
 
 /// The local service over gamesDir/games.db. Answers come on the next Pump from an account kept in
 /// memory; each change goes into that account at once and is written to games.db, in order, by a
@@ -68,8 +63,18 @@ public:
     void SignIn(std::function<void(bool)> done) override;
     void ReportScore(std::int64_t score, const std::string& leaderboardId,
                      std::function<void(bool)> done) override;
+    void LoadPlayerScore(const std::string& leaderboardId,
+                         std::function<void(bool, std::optional<std::int64_t>)> done) override;
+    void LoadTopScores(const std::string& leaderboardId, int count,
+                       std::function<void(bool, std::vector<LeaderboardEntry>)> done) override;
+    void LoadPlayerCenteredScores(const std::string& leaderboardId, int count,
+                                  std::function<void(bool, std::vector<LeaderboardEntry>)> done) override;
     void ReportProgress(const std::string& achievementId, double percent,
                         std::function<void(bool)> done) override;
+    void LoadAchievements(std::function<void(bool, std::vector<AchievementState>)> done) override;
+    void OnAchievementUnlocked(std::function<void(const std::string&)> listener) override;
+    void LoadPlayerName(std::function<void(bool, std::string)> done) override;
+    void SetPlayerName(const std::string& name, std::function<void(bool)> done) override;
     void ShowLeaderboards() override;
     void ShowAchievements() override;
     void OpenSavedGame(const std::string& name, DataSource source, ConflictPolicy policy,
@@ -79,11 +84,9 @@ public:
     void CommitSavedGame(SavedGameHandle game, const SavedGameUpdate& update, std::vector<std::uint8_t> data,
                          std::function<void(GamesStatus, SavedGameHandle)> done) override;
     void Pump() override;
-
-    /// The screens asked for and the one that is open.
-    const LocalGamesScreens& Screens() const;
-    /// Closes the open screen (its close button in the window build).
-    void CloseScreen();
+    bool Busy() const override;
+    /// The leaderboard and achievement screens; they open only while signed in.
+    GamesScreens* Screens() override;
     /// The account as this game sees it now; empty when the store could not be opened.
     LocalAccount Account() const;
     /// Waits until every change so far is in games.db and what other game processes wrote there
@@ -96,10 +99,10 @@ private:
 
     /// One change of the account: made here at once, written to games.db by the writer.
     struct Change {
-        enum class Kind { Score, Progress, NewGame, Commit };
+        enum class Kind { Score, Progress, NewGame, Commit, Rename };
         Change(Kind kind, std::string id) : kind(kind), id(std::move(id)) {}
         Kind kind;
-        std::string id;  ///< the leaderboard, achievement or saved game
+        std::string id;  ///< the leaderboard, achievement or saved game; the new name of a rename
         std::int64_t score = 0;
         double percent = 0;
         SavedGameUpdate update;
@@ -113,6 +116,8 @@ private:
     /// Takes over what the writer read back from games.db, with the changes it has not written yet.
     void TakeReadBack();
     void LogNotes();
+    /// The player's one entry on a board, when there is a score there.
+    std::vector<LeaderboardEntry> OwnEntry(const std::string& leaderboardId) const;
 
     std::unique_ptr<AccountFile> file_;  // null when the folder cannot hold an account
     LocalAccount account_;
@@ -121,7 +126,8 @@ private:
     bool changesSinceFlush_ = false;
     PendingCompletions pending_;
     GamesConfig config_;
-    LocalGamesScreens screens_;
+    GamesScreens screens_{*this};
+    std::function<void(const std::string&)> unlocked_;
     bool acceptSignIn_;
     bool initialized_ = false;
     bool debugLogging_ = false;

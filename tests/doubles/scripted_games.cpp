@@ -89,7 +89,66 @@ void ScriptedGames::ReportScore(std::int64_t score, const std::string& leaderboa
 void ScriptedGames::ReportProgress(const std::string& achievementId, double percent,
                                    std::function<void(bool)> done) {
     Record("report progress", {achievementId, Text(percent)});
-    Complete([taken = Answer("report progress"), done = std::move(done)] {
+    Complete([this, achievementId, percent, taken = Answer("report progress"), done = std::move(done)] {
+        const bool unlocks = taken && percent >= 100 && unlocked_.insert(achievementId).second;
+        if (done) done(taken);
+        if (unlocks && unlockListener_) {
+            std::function<void(const std::string&)> listener = unlockListener_;
+            listener(achievementId);
+        }
+    });
+}
+
+void ScriptedGames::LoadPlayerScore(const std::string& leaderboardId,
+                                    std::function<void(bool, std::optional<std::int64_t>)> done) {
+    Record("load player score", {leaderboardId});
+    Complete([this, leaderboardId, ok = Answer("load player score"), done = std::move(done)] {
+        std::optional<std::int64_t> best;
+        if (auto board = boards_.find(leaderboardId); ok && board != boards_.end())
+            for (const LeaderboardEntry& entry : board->second.around)
+                if (entry.isPlayer) best = entry.score;
+        if (done) done(ok, best);
+    });
+}
+
+void ScriptedGames::LoadTopScores(const std::string& leaderboardId, int count,
+                                  std::function<void(bool, std::vector<LeaderboardEntry>)> done) {
+    Record("load top scores", {leaderboardId, std::to_string(count)});
+    Complete([this, leaderboardId, ok = Answer("load top scores"), done = std::move(done)] {
+        std::vector<LeaderboardEntry> entries;
+        if (auto board = boards_.find(leaderboardId); ok && board != boards_.end()) entries = board->second.top;
+        if (done) done(ok, std::move(entries));
+    });
+}
+
+void ScriptedGames::LoadPlayerCenteredScores(const std::string& leaderboardId, int count,
+                                             std::function<void(bool, std::vector<LeaderboardEntry>)> done) {
+    Record("load around player", {leaderboardId, std::to_string(count)});
+    Complete([this, leaderboardId, ok = Answer("load around player"), done = std::move(done)] {
+        std::vector<LeaderboardEntry> entries;
+        if (auto board = boards_.find(leaderboardId); ok && board != boards_.end()) entries = board->second.around;
+        if (done) done(ok, std::move(entries));
+    });
+}
+
+void ScriptedGames::LoadAchievements(std::function<void(bool, std::vector<AchievementState>)> done) {
+    Record("load achievements");
+    Complete([this, ok = Answer("load achievements"), done = std::move(done)] {
+        if (done) done(ok, ok ? achievements_ : std::vector<AchievementState>{});
+    });
+}
+
+void ScriptedGames::LoadPlayerName(std::function<void(bool, std::string)> done) {
+    Record("load player name");
+    Complete([this, ok = Answer("load player name"), done = std::move(done)] {
+        if (done) done(ok, ok ? playerName_ : std::string());
+    });
+}
+
+void ScriptedGames::SetPlayerName(const std::string& name, std::function<void(bool)> done) {
+    Record("set player name", {name});
+    Complete([this, name, taken = Answer("set player name"), done = std::move(done)] {
+        if (taken) playerName_ = name;
         if (done) done(taken);
     });
 }
@@ -133,6 +192,7 @@ void ScriptedGames::CommitSavedGame(SavedGameHandle game, const SavedGameUpdate&
     GamesStatus status = game ? Status("commit") : GamesStatus::BadInputError;
     Complete([this, game = std::move(game), status, update, data = std::move(data), done = std::move(done)] {
         SavedGameHandle written = game;
+        if (status == GamesStatus::ConflictError) written = std::make_shared<ScriptedHandle>(game->Name(), savedGames_[game->Name()]);
         if (status == GamesStatus::Success) {
             ScriptedSavedGame& stored = savedGames_[game->Name()];
             stored.data = data;
@@ -158,7 +218,12 @@ bool ScriptedGames::Answer(const std::string& op) const {
     return found == answers_.end() || found->second;
 }
 
-GamesStatus ScriptedGames::Status(const std::string& op) const {
+GamesStatus ScriptedGames::Status(const std::string& op) {
+    if (auto queued = queued_.find(op); queued != queued_.end() && !queued->second.empty()) {
+        const GamesStatus status = queued->second.front();
+        queued->second.pop_front();
+        return status;
+    }
     auto found = statuses_.find(op);
     return found != statuses_.end() ? found->second : GamesStatus::Success;
 }

@@ -1,7 +1,9 @@
 // A games-service client for tests: the test sets its answers and timing, and reads its calls.
 #pragma once
 
+#include <deque>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -10,7 +12,9 @@
 /// One request the game made, with its arguments as text.
 struct GamesCall {
     std::string op;  // "initialize", "debug logging", "activate", "sign in", "report score",
-                     // "report progress", "show leaderboards", "show achievements", "open",
+                     // "load player score", "load top scores", "load around player",
+                     // "report progress", "load achievements", "load player name",
+                     // "set player name", "show leaderboards", "show achievements", "open",
                      // "read", "commit"
     std::vector<std::string> args;
 };
@@ -24,8 +28,11 @@ struct ScriptedSavedGame {
 };
 
 /// Scripted games service. By default everything succeeds: sign-in is accepted, reports are
-/// taken and saved games open, read and commit; completions run on the next Pump.
-/// IsSignedIn and Pump are not recorded as calls.
+/// taken, reads answer what the test set (nothing by default) and saved games open, read and
+/// commit; completions run on the next Pump. A commit answered ConflictError hands back a handle
+/// of the stored copy, as a server does. A progress report of 100 that is taken unlocks the
+/// achievement the first time and tells the unlock listener. IsSignedIn, Pump, Busy and
+/// OnAchievementUnlocked are not recorded as calls.
 class ScriptedGames final : public GamesClient {
 public:
     // What the test sets -----------------------------------------------------------------------
@@ -34,6 +41,17 @@ public:
     void SetAnswer(const std::string& op, bool answer) { answers_[op] = answer; }
     /// The status of "open", "read" or "commit".
     void SetStatus(const std::string& op, GamesStatus status) { statuses_[op] = status; }
+    /// The status of the next call of op only; later calls get SetStatus's again.
+    void QueueStatus(const std::string& op, GamesStatus status) { queued_[op].push_back(status); }
+    /// What the reads of a board answer: its top, and the rows around the player.
+    void SetBoard(const std::string& leaderboardId, std::vector<LeaderboardEntry> top,
+                  std::vector<LeaderboardEntry> around) {
+        boards_[leaderboardId] = {std::move(top), std::move(around)};
+    }
+    /// What "load achievements" answers.
+    void SetAchievements(std::vector<AchievementState> states) { achievements_ = std::move(states); }
+    /// What "load player name" answers; "set player name" changes it when taken.
+    void SetPlayerNameText(std::string name) { playerName_ = std::move(name); }
     /// Signs the player in or out at once, without a sign-in request.
     void SetSignedIn(bool signedIn) { signedIn_ = signedIn; }
     /// Stores a saved game as if the cloud held it.
@@ -66,8 +84,20 @@ public:
     void SignIn(std::function<void(bool)> done) override;
     void ReportScore(std::int64_t score, const std::string& leaderboardId,
                      std::function<void(bool)> done) override;
+    void LoadPlayerScore(const std::string& leaderboardId,
+                         std::function<void(bool, std::optional<std::int64_t>)> done) override;
+    void LoadTopScores(const std::string& leaderboardId, int count,
+                       std::function<void(bool, std::vector<LeaderboardEntry>)> done) override;
+    void LoadPlayerCenteredScores(const std::string& leaderboardId, int count,
+                                  std::function<void(bool, std::vector<LeaderboardEntry>)> done) override;
     void ReportProgress(const std::string& achievementId, double percent,
                         std::function<void(bool)> done) override;
+    void LoadAchievements(std::function<void(bool, std::vector<AchievementState>)> done) override;
+    void OnAchievementUnlocked(std::function<void(const std::string&)> listener) override {
+        unlockListener_ = std::move(listener);
+    }
+    void LoadPlayerName(std::function<void(bool, std::string)> done) override;
+    void SetPlayerName(const std::string& name, std::function<void(bool)> done) override;
     void ShowLeaderboards() override;
     void ShowAchievements() override;
     void OpenSavedGame(const std::string& name, DataSource source, ConflictPolicy policy,
@@ -77,16 +107,27 @@ public:
     void CommitSavedGame(SavedGameHandle game, const SavedGameUpdate& update, std::vector<std::uint8_t> data,
                          std::function<void(GamesStatus, SavedGameHandle)> done) override;
     void Pump() override;
+    bool Busy() const override { return PendingCount() > 0; }
 
 private:
+    struct Board {
+        std::vector<LeaderboardEntry> top, around;
+    };
     void Record(std::string op, std::vector<std::string> args = {});
     bool Answer(const std::string& op) const;
-    GamesStatus Status(const std::string& op) const;
+    /// The status for this call of op: a queued one first.
+    GamesStatus Status(const std::string& op);
     /// Runs work on the next Pump, or holds it.
     void Complete(std::function<void()> work);
 
     std::map<std::string, bool> answers_;
     std::map<std::string, GamesStatus> statuses_;
+    std::map<std::string, std::deque<GamesStatus>> queued_;
+    std::map<std::string, Board> boards_;
+    std::vector<AchievementState> achievements_;
+    std::set<std::string> unlocked_;
+    std::function<void(const std::string&)> unlockListener_;
+    std::string playerName_ = "Scripted player";
     std::map<std::string, ScriptedSavedGame> savedGames_;
     std::vector<GamesCall> calls_;
     std::vector<std::function<void()>> held_;

@@ -10,6 +10,7 @@
 #include <optional>
 #include <thread>
 
+#include "platform/games_catalog.h"
 #include "platform/log.h"
 #include "support/database_file.h"
 
@@ -506,22 +507,79 @@ TEST_F(LocalGamesTest, AFolderThatCannotHoldAnAccountDegradesToRefusals) {
     EXPECT_TRUE(games->Account().leaderboards.empty());
 }
 
-TEST_F(LocalGamesTest, ScreensAreCountedAndOpenOnlyWhileSignedIn) {
+TEST_F(LocalGamesTest, TheScreensOpenOnlyWhileSignedInAndShowTheAccountByName) {
     auto signedOut = OpenLocalGames(dir_, false);
     signedOut->ShowLeaderboards();
-    EXPECT_EQ(signedOut->Screens().leaderboardsAsked, 1);
-    EXPECT_EQ(signedOut->Screens().open, LocalGamesScreen::None);
+    signedOut->ShowAchievements();
+    EXPECT_EQ(signedOut->Screens()->Open(), GamesScreens::Page::None);
 
     auto games = SignedIn();
+    const CatalogBoard& board = CatalogBoards()[2];
+    const auto achievements = CatalogAchievements();
+    ASSERT_TRUE(Score(*games, 1234, std::string(board.id)));
+    ASSERT_TRUE(Progress(*games, std::string(achievements[1].id), 100));
+    ASSERT_TRUE(Progress(*games, std::string(achievements[3].id), 40));
+
+    GamesScreens& screens = *games->Screens();
     games->ShowLeaderboards();
-    EXPECT_EQ(games->Screens().open, LocalGamesScreen::Leaderboards);
+    EXPECT_EQ(screens.Open(), GamesScreens::Page::Boards);
+    screens.OpenBoard(2);
+    for (int frame = 0; frame < 3; ++frame) games->Pump();
+    ASSERT_EQ(screens.Board().load, GamesScreens::Load::Ready);
+    EXPECT_EQ(screens.Board().board, &board);
+    ASSERT_EQ(screens.Board().top.size(), 1u);
+    EXPECT_EQ(screens.Board().top[0].playerName, kLocalPlayerName);
+    EXPECT_EQ(screens.Board().top[0].score, 1234);
+    EXPECT_TRUE(screens.Board().top[0].isPlayer);
+    EXPECT_EQ(screens.Board().around.size(), 1u);
+    EXPECT_EQ(screens.PlayerName(), kLocalPlayerName);
+    screens.Back();
+    EXPECT_EQ(screens.Open(), GamesScreens::Page::Boards);
+
     games->ShowAchievements();
-    games->ShowAchievements();
-    EXPECT_EQ(games->Screens().open, LocalGamesScreen::Achievements);
-    EXPECT_EQ(games->Screens().leaderboardsAsked, 1);
-    EXPECT_EQ(games->Screens().achievementsAsked, 2);
-    games->CloseScreen();
-    EXPECT_EQ(games->Screens().open, LocalGamesScreen::None);
+    for (int frame = 0; frame < 3; ++frame) games->Pump();
+    ASSERT_EQ(screens.AchievementsLoad(), GamesScreens::Load::Ready);
+    const auto& rows = screens.Achievements();
+    ASSERT_EQ(rows.size(), achievements.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(rows[i].info, &achievements[i]);
+        EXPECT_EQ(rows[i].unlocked, i == 1) << rows[i].info->name;
+        EXPECT_EQ(rows[i].percent, i == 1 ? 100 : i == 3 ? 40 : 0) << rows[i].info->name;
+    }
+    screens.Back();
+    EXPECT_EQ(screens.Open(), GamesScreens::Page::None);
+    EXPECT_EQ(screens.AchievementsAsked(), 1);
+    EXPECT_EQ(screens.LeaderboardsAsked(), 1);
+}
+
+TEST_F(LocalGamesTest, AnUnlockIsToldOnceAndARenameIsKept) {
+    {
+        auto games = SignedIn();
+        std::vector<std::string> unlocked;
+        games->OnAchievementUnlocked([&](const std::string& id) { unlocked.push_back(id); });
+        EXPECT_TRUE(Progress(*games, "half", 50));
+        EXPECT_TRUE(Progress(*games, "whole", 100));
+        EXPECT_TRUE(Progress(*games, "whole", 100));
+        EXPECT_TRUE(Progress(*games, "half", 100));
+        EXPECT_EQ(unlocked, (std::vector<std::string>{"whole", "half"}));
+
+        for (const char* refused : {"", "   ", "a name of twenty-five chars", "tab\there"}) {
+            std::optional<bool> taken;
+            games->SetPlayerName(refused, [&](bool ok) { taken = ok; });
+            EXPECT_FALSE(Await(*games, taken)) << "\"" << refused << "\"";
+        }
+        std::optional<bool> taken;
+        games->SetPlayerName("  Ada \xC3\xA9  ", [&](bool ok) { taken = ok; });
+        EXPECT_TRUE(Await(*games, taken));
+        EXPECT_EQ(games->Flush(Soon()), "");
+    }
+    auto games = SignedIn();
+    std::optional<std::string> name;
+    games->LoadPlayerName([&](bool ok, std::string text) {
+        EXPECT_TRUE(ok);
+        name = text;
+    });
+    EXPECT_EQ(Await(*games, name), "Ada \xC3\xA9");
 }
 
 }  // namespace

@@ -4,9 +4,10 @@
 #include <cmath>
 
 #include "platform/ads.h"
+#include "platform/games_catalog.h"
 #include "platform/games_client.h"
+#include "platform/games_screens.h"
 #include "platform/local_ads.h"
-#include "platform/local_games.h"
 #include "platform/sdl/overlay_layout.h"
 #include "platform/touch.h"
 #include "platform/widgets.h"
@@ -43,11 +44,15 @@ ScreenPoint ZoneCentre(const Engine& engine, ZoneSide side) {
     return {side == ZoneSide::Left ? 0.25f : 0.75f, 0.75f};
 }
 
+/// The games service's screens when one is over the game, else null.
+GamesScreens* OpenGamesScreens() {
+    GamesScreens* screens = Games().Screens();
+    return screens && screens->Open() != GamesScreens::Page::None ? screens : nullptr;
+}
+
 /// Whether a service's screen lies over the game: the games service's screens or the interstitial.
 bool OverlayOpen() {
-    if (auto* games = dynamic_cast<LocalGames*>(&Games());
-        games && games->Screens().open != LocalGamesScreen::None)
-        return true;
+    if (OpenGamesScreens()) return true;
     auto* ads = dynamic_cast<LocalAds*>(&Ads());
     return ads && ads->View().interstitialShowing;
 }
@@ -96,9 +101,15 @@ void InputRouter::SetWindowSize(int width, int height) {
 }
 
 bool InputRouter::PressOverlay(CanvasPoint p) {
-    if (auto* games = dynamic_cast<LocalGames*>(&Games());
-        games && games->Screens().open != LocalGamesScreen::None) {
-        if (OverlayLayout::kCloseButton.Contains(p.x, p.y)) games->CloseScreen();
+    if (GamesScreens* screens = OpenGamesScreens()) {
+        if (OverlayLayout::kCloseButton.Contains(p.x, p.y)) {
+            screens->Close();
+        } else if (screens->Open() == GamesScreens::Page::Board) {
+            if (OverlayLayout::kBackButton.Contains(p.x, p.y)) screens->Back();
+        } else if (screens->Open() == GamesScreens::Page::Boards) {
+            for (std::size_t i = 0; i < CatalogBoards().size(); ++i)
+                if (OverlayLayout::BoardRow(i).Contains(p.x, p.y)) screens->OpenBoard(i);
+        }
         return true;
     }
     if (auto* ads = dynamic_cast<LocalAds*>(&Ads())) {
@@ -171,9 +182,8 @@ void InputRouter::SetZone(ZoneSide side, bool held) {
 }
 
 bool InputRouter::CloseOverlay() {
-    if (auto* games = dynamic_cast<LocalGames*>(&Games());
-        games && games->Screens().open != LocalGamesScreen::None) {
-        games->CloseScreen();
+    if (GamesScreens* screens = OpenGamesScreens()) {
+        screens->Back();
         return true;
     }
     if (auto* ads = dynamic_cast<LocalAds*>(&Ads()); ads && ads->View().interstitialShowing) {
@@ -188,15 +198,35 @@ void InputRouter::Back() {
 }
 
 void InputRouter::MoveFocus(FocusMove move) {
+    if (GamesScreens* screens = OpenGamesScreens()) {
+        screens->MoveSelection(move == FocusMove::Next || move == FocusMove::Down ? 1 : -1);
+        return;
+    }
     if (!OverlayOpen()) engine_.Widgets().QueueFocusMove(move);
 }
 
 void InputRouter::Press() {
+    if (GamesScreens* screens = OpenGamesScreens()) {
+        screens->Press();
+        return;
+    }
     if (!CloseOverlay()) engine_.Widgets().QueuePress();
 }
 
 void InputRouter::Shortcut(Key key) {
     if (key == Key::Mute || !OverlayOpen()) engine_.ReleaseKey(key);
+}
+
+bool InputRouter::Editing() const {
+    return engine_.Widgets().Editing() != nullptr;
+}
+
+void InputRouter::Text(std::string typed) {
+    if (Editing()) engine_.Widgets().QueueText(std::move(typed));
+}
+
+void InputRouter::Edit(EditKey key) {
+    if (Editing()) engine_.Widgets().QueueEditKey(key);
 }
 
 void InputRouter::FocusLost() {

@@ -1,20 +1,19 @@
-// What the embedded services put over the game: the local ads' banner strip and interstitial card,
-// and the local games service's leaderboard and achievement screens.
+// What the services put over the game: the local ads' banner strip and interstitial card, and the
+// games service's leaderboard and achievement screens.
 #pragma once
 
-#include "platform/local_games.h"
+#include "platform/games_screens.h"
 #include "platform/sdl/painter.h"
 
-/// Draws the services' pictures over the widgets; only the embedded local services draw anything.
+/// Draws the services' pictures over the widgets.
 class OverlayDrawer {
 public:
     /// Draws the banners, then the interstitial, then the open games screen.
     void Draw(Painter& painter);
 
 private:
-    void DrawGamesScreen(Painter& painter, const LocalGames& games);
-
-    // The account as read when its screen opened; read again when another screen is asked for.
-    LocalAccount account_;
-    LocalGamesScreens seen_;
+    void DrawGamesScreen(Painter& painter, const GamesScreens& screens);
+    void DrawBoards(Painter& painter, const GamesScreens& screens);
+    void DrawBoard(Painter& painter, const GamesScreens::BoardPage& page);
+    void DrawAchievements(Painter& painter, const GamesScreens& screens);
 };

@@ -2,6 +2,8 @@
 // games service's screens, each with its close button. Drawing and input share these rects.
 #pragma once
 
+#include <cstddef>
+
 #include "platform/ads.h"
 #include "platform/widgets.h"
 
@@ -21,5 +23,17 @@ inline Rect Banner(AdSize size, AdPosition position) {
 inline constexpr Rect kFullScreen{0, 0, kCanvasWidth, kCanvasHeight};
 /// The close button at the top right of the interstitial and of the services' screens.
 inline constexpr Rect kCloseButton{kCanvasWidth - 110, 30, 80, 80};
+/// The back button at the top left of a leaderboard's page.
+inline constexpr Rect kBackButton{30, 30, 80, 80};
+
+/// The row of the list of boards at this place.
+inline constexpr Rect BoardRow(std::size_t i) { return {40, 220 + 130.0f * static_cast<float>(i), kCanvasWidth - 80, 110}; }
+/// A row of a board's top, and of the rows around the player below it.
+inline constexpr Rect TopRow(std::size_t i) { return {40, 250 + 62.0f * static_cast<float>(i), kCanvasWidth - 80, 56}; }
+inline constexpr Rect AroundRow(std::size_t i) { return {40, 950 + 62.0f * static_cast<float>(i), kCanvasWidth - 80, 56}; }
+/// The row of an achievement.
+inline constexpr Rect AchievementRow(std::size_t i) {
+    return {40, 220 + 170.0f * static_cast<float>(i), kCanvasWidth - 80, 150};
+}
 
 }  // namespace OverlayLayout
