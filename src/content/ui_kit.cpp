@@ -57,6 +57,10 @@ PopupList& MakePopup(Engine& engine, SceneObject& parent, std::string name, Rect
     return list;
 }
 
+TextField& MakeTextField(Engine& engine, SceneObject& parent, std::string name, Rect rect) {
+    return Place<TextField>(engine, &parent, std::move(name), rect, DepthUnder(parent));
+}
+
 Sprite& MakeSprite(Engine& engine, SceneObject& parent, std::string name, Rect rect, std::string spriteName) {
     Sprite& sprite = Place<Sprite>(engine, &parent, std::move(name), rect, DepthUnder(parent));
     sprite.spriteName = std::move(spriteName);

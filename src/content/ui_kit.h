@@ -27,6 +27,7 @@ Button& MakeButton(Engine& engine, SceneObject& parent, std::string name, Rect r
 Toggle& MakeToggle(Engine& engine, SceneObject& parent, std::string name, Rect rect, std::string caption);
 PopupList& MakePopup(Engine& engine, SceneObject& parent, std::string name, Rect rect,
                      std::vector<std::string> items);
+TextField& MakeTextField(Engine& engine, SceneObject& parent, std::string name, Rect rect);
 Sprite& MakeSprite(Engine& engine, SceneObject& parent, std::string name, Rect rect, std::string spriteName);
 
 /// A rectangle centred horizontally on the canvas.

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "platform/log.h"
+#include "platform/utf8.h"
 
 namespace {
 
@@ -34,7 +35,8 @@ bool Contains(const std::vector<Widget*>& widgets, const Widget* w) {
 }
 
 bool FocusKind(const Widget* w) {
-    return dynamic_cast<const Button*>(w) || dynamic_cast<const Toggle*>(w) || dynamic_cast<const PopupList*>(w);
+    return dynamic_cast<const Button*>(w) || dynamic_cast<const Toggle*>(w) || dynamic_cast<const PopupList*>(w) ||
+           dynamic_cast<const TextField*>(w);
 }
 
 /// The topmost widget of `shown` (in draw order) that catches a tap at the point, or null.
@@ -168,6 +170,53 @@ void PopupList::ActiveChanged(bool active) {
     if (!active) open = false;  // a hidden list comes back closed
 }
 
+void TextField::AddOnSubmit(std::string command, std::function<void()> handler) {
+    onSubmit_.push_back({std::move(command), std::move(handler)});
+}
+
+void TextField::BeginEdit() {
+    if (editing_) return;
+    editing_ = true;
+    before_ = text;
+}
+
+void TextField::Type(std::string_view typed) {
+    if (!editing_) return;
+    std::size_t characters = Utf8Characters(text);
+    std::size_t at = 0;
+    while (at < typed.size() && characters < maxCharacters) {
+        const std::size_t from = at;
+        const std::optional<char32_t> c = NextCodePoint(typed, at);
+        if (!c) {
+            ++at;  // a broken byte goes no further
+            continue;
+        }
+        if (*c < 0x20 || *c == 0x7F) continue;
+        text.append(typed.substr(from, at - from));
+        ++characters;
+    }
+}
+
+void TextField::Erase() {
+    if (editing_) text = DropLastCharacter(text);
+}
+
+void TextField::Submit() {
+    if (!editing_) return;
+    editing_ = false;
+    RunHandlers(onSubmit_);
+}
+
+void TextField::Cancel() {
+    if (!editing_) return;
+    editing_ = false;
+    text = before_;
+}
+
+void TextField::ActiveChanged(bool active) {
+    if (!active) Cancel();
+}
+
 // --- The widget system ---------------------------------------------------------------------------
 
 WidgetSystem::WidgetSystem(Engine& engine) : engine_(engine) {}
@@ -218,6 +267,19 @@ void WidgetSystem::Dispatch() {
                 break;
             case Interaction::Kind::Back:
                 DeliverBack();
+                break;
+            case Interaction::Kind::Text:
+                if (TextField* field = Editing()) field->Type(i.value);
+                break;
+            case Interaction::Kind::EditKey:
+                if (TextField* field = Editing()) {
+                    if (i.key == EditKey::Erase) field->Erase();
+                    if (i.key == EditKey::Submit) field->Submit();
+                    if (i.key == EditKey::Cancel) field->Cancel();
+                }
+                break;
+            case Interaction::Kind::Typing:
+                DeliverTyping(i.name, i.value);
                 break;
         }
     }
@@ -310,18 +372,59 @@ void WidgetSystem::DeliverTap(float x, float y) {
     }
     if (onOpenList) return;
 
-    for (auto it = shown.rbegin(); it != shown.rend(); ++it) {
-        Widget* w = *it;
-        if (!w->CatchesTaps() || !w->rect.Contains(x, y)) continue;
-        if (w->focusable && FocusKind(w)) focus_ = w;  // keys go on from what the pointer chose
-        if (auto* button = dynamic_cast<Button*>(w))
-            button->Click();
-        else if (auto* toggle = dynamic_cast<Toggle*>(w))
-            toggle->SetValue(!toggle->Value());
-        else if (auto* popup = dynamic_cast<PopupList*>(w))
-            popup->open = true;
-        return;  // the topmost catching widget takes the tap, whatever it is
+    Widget* target = TopmostAt(shown, x, y);
+    SubmitEditsBut(dynamic_cast<TextField*>(target));
+    if (!target) return;
+    if (target->focusable && FocusKind(target)) focus_ = target;  // keys go on from what the pointer chose
+    if (auto* button = dynamic_cast<Button*>(target))
+        button->Click();
+    else if (auto* toggle = dynamic_cast<Toggle*>(target))
+        toggle->SetValue(!toggle->Value());
+    else if (auto* popup = dynamic_cast<PopupList*>(target))
+        popup->open = true;
+    else if (auto* field = dynamic_cast<TextField*>(target))
+        field->BeginEdit();
+}
+
+void WidgetSystem::SubmitEditsBut(const TextField* keep) {
+    for (Widget* w : ShownWidgets())
+        if (auto* field = dynamic_cast<TextField*>(w); field && field != keep && field->Editing()) field->Submit();
+}
+
+TextField* WidgetSystem::Editing() const {
+    for (Widget* w : ShownWidgets())
+        if (auto* field = dynamic_cast<TextField*>(w); field && field->Editing()) return field;
+    return nullptr;
+}
+
+void WidgetSystem::QueueText(std::string typed) {
+    queue_.push_back({Interaction::Kind::Text, 0, 0, {}, std::move(typed)});
+}
+
+void WidgetSystem::QueueEditKey(EditKey key) {
+    Interaction i{Interaction::Kind::EditKey, 0, 0, {}, {}};
+    i.key = key;
+    queue_.push_back(std::move(i));
+}
+
+bool WidgetSystem::QueueTyping(std::string_view name, std::string text) {
+    const TextField* field = Find<TextField>(name);
+    if (!field || !field->Shown()) return false;
+    queue_.push_back({Interaction::Kind::Typing, 0, 0, std::string(name), std::move(text)});
+    return true;
+}
+
+void WidgetSystem::DeliverTyping(const std::string& name, const std::string& text) {
+    TextField* field = Find<TextField>(name);
+    if (!field || !field->Shown()) {
+        Log::Warning("type " + name + ": no such text field shown any more");
+        return;
     }
+    SubmitEditsBut(field);
+    field->BeginEdit();
+    field->text.clear();
+    field->Type(text);
+    field->Submit();
 }
 
 void WidgetSystem::DeliverClick(const std::string& name) {
@@ -422,6 +525,7 @@ void WidgetSystem::DeliverFocusMove(FocusMove move) {
     }
     Widget* from = Focus();
     if (!from) return;
+    SubmitEditsBut(nullptr);  // moving on from a field keeps what was typed
     const std::vector<std::vector<Widget*>> rows = FocusRows(ShownWidgets());
     Widget* to = from;
     if (move == FocusMove::Next || move == FocusMove::Previous) {
@@ -465,10 +569,19 @@ void WidgetSystem::DeliverPress() {
         list->open = true;
         focusList_ = list;
         focusItem_ = IndexOf(*list, list->Value());
+    } else if (auto* field = dynamic_cast<TextField*>(w)) {
+        if (field->Editing())
+            field->Submit();
+        else
+            field->BeginEdit();
     }
 }
 
 void WidgetSystem::DeliverBack() {
+    if (TextField* field = Editing()) {
+        field->Cancel();
+        return;
+    }
     const std::vector<Widget*> shown = ShownWidgets();
     bool closed = false;
     for (Widget* w : shown)

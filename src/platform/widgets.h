@@ -1,4 +1,5 @@
-// The widget toolkit: panels, labels, sprites, buttons, toggles, pop-up lists and progress bars.
+// The widget toolkit: panels, labels, sprites, buttons, toggles, pop-up lists, text fields and
+// progress bars.
 //
 // Widgets are components laid out in a virtual canvas of kCanvasWidth x kCanvasHeight (origin top
 // left, y down, absolute canvas coordinates). A widget is shown while it is enabled and its object
@@ -163,6 +164,47 @@ private:
     std::vector<WidgetHandler> onChange_;
 };
 
+/// A line of text the player types. A tap or a press of the keys starts the editing; typed text
+/// goes in at the end, up to maxCharacters; the erase key takes the last character away; submit
+/// keeps the text and runs the submit handlers; cancel (the back key) puts the text back as it
+/// was. Hiding the field cancels an edit under way.
+class TextField : public Widget {
+public:
+    std::string text;
+    std::string placeholder;  ///< shown dimmed while the text is empty
+    std::size_t maxCharacters = 24;
+    int fontSize = 32;
+    Color color{0.1f, 0.1f, 0.2f, 1};  ///< the box
+    Color textColor{1, 1, 1, 1};
+
+    bool Editing() const { return editing_; }
+    void AddOnSubmit(std::string command, std::function<void()> handler);
+    const std::vector<WidgetHandler>& OnSubmit() const { return onSubmit_; }
+    /// Starts an edit, remembering the text to put back; nothing while one is under way.
+    void BeginEdit();
+    /// Adds typed UTF-8 text at the end while editing; controls and broken bytes are dropped,
+    /// and what would pass maxCharacters.
+    void Type(std::string_view typed);
+    /// Takes the last character away while editing.
+    void Erase();
+    /// Ends the edit, keeping the text, and runs the submit handlers.
+    void Submit();
+    /// Ends the edit with the text as it was before it.
+    void Cancel();
+    bool CatchesTaps() const override { return true; }
+
+protected:
+    void ActiveChanged(bool active) override;
+
+private:
+    bool editing_ = false;
+    std::string before_;
+    std::vector<WidgetHandler> onSubmit_;
+};
+
+/// The keys of an edit that are not text.
+enum class EditKey { Erase, Submit, Cancel };
+
 /// A bar filled by value, 0 (empty) to 1 (full), from the left.
 class ProgressBar : public Widget {
 public:
@@ -211,9 +253,19 @@ public:
     /// Queues a press of the focused widget: a button clicks, a toggle flips, a closed list opens
     /// and an open one takes its highlighted item.
     void QueuePress();
-    /// Queues the back button: at dispatch it closes an open list, else answers the dialog on top
-    /// through its last button, else reaches the game as Key::Back in the next frame.
+    /// Queues the back button: at dispatch it cancels an edit under way, else closes an open list,
+    /// else answers the dialog on top through its last button, else reaches the game as Key::Back
+    /// in the next frame.
     void QueueBack();
+    /// Queues typed text for the field being edited (dropped when none is).
+    void QueueText(std::string typed);
+    /// Queues an edit key for the field being edited (dropped when none is).
+    void QueueEditKey(EditKey key);
+    /// Queues a script's typing: the shown text field named `name` takes `text` as typed in one
+    /// edit, and submits it. False (and nothing queued) when no such field is shown.
+    bool QueueTyping(std::string_view name, std::string text);
+    /// The shown text field being edited, or null: while there is one, keys are for it.
+    TextField* Editing() const;
     /// The widget that keys and pads act on, brought up to date with the screen; null when nothing
     /// shown can take the focus.
     Widget* Focus();
@@ -251,10 +303,11 @@ public:
 
 private:
     struct Interaction {
-        enum class Kind { Tap, Click, Choice, FocusMove, Press, Back } kind;
+        enum class Kind { Tap, Click, Choice, FocusMove, Press, Back, Text, EditKey, Typing } kind;
         float x = 0, y = 0;
         std::string name, value;
         FocusMove move = FocusMove::Next;
+        EditKey key = EditKey::Submit;
     };
     void DeliverTap(float x, float y);
     void DeliverClick(const std::string& name);
@@ -262,6 +315,9 @@ private:
     void DeliverFocusMove(FocusMove move);
     void DeliverPress();
     void DeliverBack();
+    void DeliverTyping(const std::string& name, const std::string& text);
+    /// Ends any edit but that of `keep`, keeping its text: the player went on elsewhere.
+    void SubmitEditsBut(const TextField* keep);
     PopupList* ShownPopup(std::string_view name) const;
     /// The topmost shown list that is open, or null.
     PopupList* OpenList() const;

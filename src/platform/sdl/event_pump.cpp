@@ -17,6 +17,14 @@ EventPump::~EventPump() {
 void EventPump::Pump(Engine& engine) {
     SDL_Event event;
     while (SDL_PollEvent(&event)) Handle(event, engine);
+    // Text arrives only while a field is being edited, so that an input method stays out of a flight.
+    const bool editing = router_.Editing();
+    if (editing != (SDL_IsTextInputActive() == SDL_TRUE)) {
+        if (editing)
+            SDL_StartTextInput();
+        else
+            SDL_StopTextInput();
+    }
 }
 
 int EventPump::FingerPointer(SDL_FingerID id, bool landing) {
@@ -75,11 +83,14 @@ void EventPump::Handle(const SDL_Event& event, Engine& engine) {
             }
             break;
         }
+        case SDL_TEXTINPUT:
+            router_.Text(event.text.text);
+            break;
         case SDL_KEYDOWN:
-            Key(event.key.keysym, true, event.key.repeat != 0);
+            if (!EditKey(event.key.keysym, true)) Key(event.key.keysym, true, event.key.repeat != 0);
             break;
         case SDL_KEYUP:
-            Key(event.key.keysym, false, false);
+            if (!EditKey(event.key.keysym, false)) Key(event.key.keysym, false, false);
             break;
         case SDL_CONTROLLERDEVICEADDED:
             if (SDL_GameController* pad = SDL_GameControllerOpen(event.cdevice.which)) pads_.push_back(pad);
@@ -102,6 +113,34 @@ void EventPump::Handle(const SDL_Event& event, Engine& engine) {
         default:
             break;
     }
+}
+
+bool EventPump::EditKey(const SDL_Keysym& key, bool down) {
+    if (!down) {
+        auto held = std::find(editKeys_.begin(), editKeys_.end(), key.sym);
+        if (held == editKeys_.end()) return false;
+        editKeys_.erase(held);
+        return true;
+    }
+    if (!router_.Editing() || key.sym == SDLK_F11) return false;
+    if (std::find(editKeys_.begin(), editKeys_.end(), key.sym) == editKeys_.end()) editKeys_.push_back(key.sym);
+    switch (key.sym) {
+        case SDLK_BACKSPACE:
+            router_.Edit(::EditKey::Erase);  // repeats while held
+            break;
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER:
+        case SDLK_TAB:
+            router_.Edit(::EditKey::Submit);
+            break;
+        case SDLK_ESCAPE:
+        case SDLK_AC_BACK:
+            router_.Edit(::EditKey::Cancel);
+            break;
+        default:
+            break;  // letters come as text; steering and shortcuts wait for the edit's end
+    }
+    return true;
 }
 
 void EventPump::Key(const SDL_Keysym& key, bool down, bool repeat) {

@@ -3,6 +3,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -24,6 +25,8 @@ public:
 private:
     void Handle(const SDL_Event& event, Engine& engine);
     void Key(const SDL_Keysym& key, bool down, bool repeat);
+    /// A key while a text field is being edited; true when the edit took it.
+    bool EditKey(const SDL_Keysym& key, bool down);
     void PadButton(Uint8 button, bool down);
     void PadAxis(Uint8 axis, Sint16 value);
     /// Where the stick points along one axis, with a gap between holding and letting go so that
@@ -39,4 +42,7 @@ private:
     std::vector<SDL_GameController*> pads_;
     int stickX_ = 0;  // -1 held left, 1 held right, 0 centred
     int stickY_ = 0;  // -1 up, 1 down
+    // Keys that went down during an edit: their release belongs to the edit too, so that the
+    // Escape that cancelled it is not also the back button.
+    std::vector<SDL_Keycode> editKeys_;
 };

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "platform/engine.h"
@@ -58,15 +59,22 @@ public:
     void PointerUp(int pointer);
     /// A key, the d-pad or the stick starts or stops holding a touch zone.
     void HoldZone(ZoneSide side, ZoneHolder holder, bool down);
-    /// The back button was released: it closes a service's screen over the game, else goes to the
-    /// widgets (which close an open list or answer a dialog) and through them to the game.
+    /// The back button was released: it takes a service's screen one step back (a board to the
+    /// list of boards, else off the game), else goes to the widgets (which close an open list or
+    /// answer a dialog) and through them to the game.
     void Back();
-    /// Keys and pads on the menus: a move of the focus, and a press of the focused widget. Over a
-    /// service's screen a press closes it and a move does nothing.
+    /// Keys and pads on the menus: a move of the focus, and a press of the focused widget. Over
+    /// the games service's screens a move walks the list of boards and a press opens the board
+    /// (elsewhere it goes back); over the interstitial a press closes it and a move does nothing.
     void MoveFocus(FocusMove move);
     void Press();
     /// A shortcut key reaches the game; over a service's screen only mute does.
     void Shortcut(Key key);
+    /// Whether a text field is being edited: then keys are for it, not for the game or the focus.
+    bool Editing() const;
+    /// Typed text and the keys of an edit, for the text field being edited.
+    void Text(std::string typed);
+    void Edit(EditKey key);
     /// The window lost the focus: every finger and held zone is let go, and the game hears pause.
     void FocusLost();
     /// The last canvas point the mouse was over, for hover highlights.

@@ -207,11 +207,11 @@ void Painter::Image(SDL_Texture* texture, Rect r, Color tint) {
     SDL_RenderCopyF(renderer_, texture, nullptr, &f);
 }
 
-void Painter::Text(std::string_view text, Rect r, const TextStyle& style, Color color, Color shadow) {
-    if (text.empty() || color.a <= 0) return;
+float Painter::Text(std::string_view text, Rect r, const TextStyle& style, Color color, Color shadow) {
+    if (text.empty() || color.a <= 0) return 0;
     const SDL_FRect f = ToWindow(r);
     const TextImage image = texts_.Get(text, style, box_.scale, f.w, f.h);
-    if (!image.texture) return;
+    if (!image.texture) return 0;
     const auto w = static_cast<float>(image.width), h = static_cast<float>(image.height);
     float x = f.x + (f.w - w) / 2;
     if (style.align == TextAlign::Left) x = f.x;
@@ -230,4 +230,5 @@ void Painter::Text(std::string_view text, Rect r, const TextStyle& style, Color 
     SDL_SetTextureColorMod(image.texture, c.r, c.g, c.b);
     SDL_SetTextureAlphaMod(image.texture, c.a);
     SDL_RenderCopyF(renderer_, image.texture, nullptr, &at);
+    return box_.scale > 0 ? w / box_.scale : 0;
 }

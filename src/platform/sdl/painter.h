@@ -58,9 +58,10 @@ public:
     /// The picture stretched over the rectangle, tinted.
     void Image(SDL_Texture* texture, Rect r, Color tint);
     /// The text in the rectangle: aligned horizontally, centred vertically, wrapped or shrunk to fit.
-    /// A shadow (when its alpha is above 0) is drawn a little below and right of the text.
-    void Text(std::string_view text, Rect r, const TextStyle& style, Color color,
-              Color shadow = {0, 0, 0, 0});
+    /// A shadow (when its alpha is above 0) is drawn a little below and right of the text. Returns
+    /// the drawn width in canvas pixels (0 when nothing was drawn).
+    float Text(std::string_view text, Rect r, const TextStyle& style, Color color,
+               Color shadow = {0, 0, 0, 0});
 
 private:
     SDL_FPoint ToWindow(float x, float y) const;

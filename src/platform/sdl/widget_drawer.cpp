@@ -1,6 +1,7 @@
 #include "platform/sdl/widget_drawer.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -91,6 +92,26 @@ void DrawClosedList(Painter& painter, const PopupList& list, CanvasPoint hover) 
                  Fade(kTextShadow, list.textColor.a));
 }
 
+void DrawTextField(Painter& painter, const TextField& field, CanvasPoint hover, double time) {
+    const Rect& r = field.rect;
+    // Sunk into the panel, where a button stands out: a dark well with a rim that lights up while
+    // the player types.
+    const float radius = std::min(16.0f, r.h / 3);
+    const Color rim = field.Editing() ? Color{1, 0.85f, 0.35f, 1} : Hovered(r, hover) ? Color{1, 1, 1, 0.55f}
+                                                                                      : Color{1, 1, 1, 0.3f};
+    painter.FillRounded(Grow(r, 3), radius + 3, rim);
+    painter.FillRounded(r, radius, Shade(field.color, 0.8f), Shade(field.color, 1.15f));
+    const Rect inner{r.x + 20, r.y, r.w - 40, r.h};
+    const bool empty = field.text.empty();
+    const float width = painter.Text(empty ? field.placeholder : field.text, inner,
+                                     {field.fontSize, false, TextAlign::Left},
+                                     empty ? Fade(field.textColor, 0.45f) : field.textColor);
+    if (field.Editing() && std::fmod(time, 1.0) < 0.6) {
+        const float caretX = inner.x + (empty ? 0 : width) + 3;
+        painter.FillRect({caretX, r.y + r.h * 0.22f, 3, r.h * 0.56f}, field.textColor);
+    }
+}
+
 void DrawBar(Painter& painter, const ProgressBar& bar) {
     const Rect& r = bar.rect;
     if (r.w <= 0 || r.h <= 0) return;
@@ -142,6 +163,8 @@ void WidgetDrawer::DrawOne(Engine& engine, Painter& painter, const Widget& widge
         DrawClosedList(painter, *list, hover);
     } else if (auto* bar = dynamic_cast<const ProgressBar*>(&widget)) {
         DrawBar(painter, *bar);
+    } else if (auto* field = dynamic_cast<const TextField*>(&widget)) {
+        DrawTextField(painter, *field, hover, engine.Time().unscaledTime);
     }
 }
 

@@ -1,0 +1,33 @@
+// The settings screen's field for the name the player is shown by on the leaderboards.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <type_traits>
+
+#include "platform/engine.h"
+
+class TextField;
+
+/// Lives on the text field's object: fills the field with the player's name from the games
+/// service each time the field is shown, and asks the service to take a typed name. A name the
+/// service does not take is put back, with a notice saying so.
+class PlayerNameField : public Behaviour {
+public:
+    /// The name the field shows while the service has not told it yet, or while signed out.
+    static constexpr const char* kSignedOutText = "Sign in to choose a name";
+
+    void OnCreated() override;
+    void OnEnabled() override;
+
+    /// The field's submit: checks the typed name and sends it to the service.
+    void OnNameSubmitted();
+
+private:
+    TextField* Field() const;
+    /// Runs done on the game thread only if this behaviour is still there by then.
+    template <class... Args>
+    auto WhileAlive(std::type_identity_t<std::function<void(PlayerNameField&, Args...)>> done);
+
+    std::string known_;  // the name as the service last told or took it
+};
