@@ -13,7 +13,9 @@
 #include "progress/level_browser.h"
 #include "progress/level_info.h"
 #include "progress/stage_manager.h"
+#include "services/games_notices.h"
 #include "services/gpg_init.h"
+#include "services/player_name_field.h"
 #include "ui/gui_manager.h"
 #include "ui/toggle_sprite.h"
 
@@ -226,6 +228,8 @@ void BuildScreens(Engine& engine, SceneObject& root, GUIManager& gui, StageManag
     Toggle& music = MakeToggle(engine, settings, "MusicToggle", Centered(640, 360, 80), "MUSIC");
     music.AddOnChange("OnMusicChanged", [&gui] { gui.OnMusicChanged(); });
     gui.MusicToggle = &music.Object();
+    MakeLabel(engine, settings, "PlayerNameCaption", Centered(735, 680, 40), "Your name on the leaderboards", 30);
+    MakeTextField(engine, settings, "PlayerNameField", Centered(780, 460, 80)).Object().Add<PlayerNameField>();
     Command(engine, settings, gui, "SettingsBackButton", 880, "BACK", COMMAND(OnBackFromSettings), kQuietButtonColor);
 
     // Marathon stage choice.
@@ -243,6 +247,12 @@ void BuildScreens(Engine& engine, SceneObject& root, GUIManager& gui, StageManag
     gui.InfoMarathonPanel = &PopupPanel(engine, root, "InfoMarathonPanel",
                                         "Stages 2 and 3 are flown at NORMAL difficulty.",
                                         COMMAND(OnOKInfoMarathonPanelClicked), gui);
+
+    // The games service's notices lie over every screen and let taps through.
+    GamesNotices& notices = root.Add<GamesNotices>();
+    notices.panel = &MakePanel(engine, &root, "NoticePanel", Centered(1050, 660, 96), {0.08f, 0.08f, 0.14f, 0.94f}, 60);
+    notices.label = &MakeLabel(engine, *notices.panel, "noticeLabel", Centered(1050, 620, 96), "", 30);
+    notices.panel->SetActive(false);
 }
 
 #undef COMMAND

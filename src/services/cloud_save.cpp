@@ -273,6 +273,16 @@ void GPGServices::CommitDataToCloud() {
 
 void GPGServices::SavedGameWritten(GamesStatus status, SavedGameHandle game) {
     currentGame = game;
+    if (status == GamesStatus::ConflictError && game && conflicts_ < kMostConflicts) {
+        // Another device (or another save of this one) wrote since the saved game was opened: the
+        // stored copy comes with the answer. The save reads it, keeps the larger count per stage
+        // and commits again, so that neither write's progress is lost.
+        ++conflicts_;
+        Log::Info("Saved game changed since it was opened; merging the stored copy");
+        SavedGameOpened(true, GamesStatus::Success, std::move(game));
+        return;
+    }
+    conflicts_ = 0;
     if (status == GamesStatus::Success)
         Log::Info("Game " + (game ? game->Description() : std::string()) + " written");
     else

@@ -5,6 +5,7 @@
 
 #include "platform/games_client.h"
 #include "platform/log.h"
+#include "services/games_notices.h"
 #include "services/gpg_services.h"
 #include "ui/gui_manager.h"
 
@@ -72,6 +73,7 @@ void GPGInit::playAuthenticate(bool success) {
         GPGServices::Instance().LoadFromCloud();
     } else {
         SetShown(&GUIManager::gpgLoginButton, true);
+        if (GamesNotices* notices = GamesNotices::Find()) notices->Show(kSignInFailedNotice);
     }
 }
 

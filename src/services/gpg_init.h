@@ -10,6 +10,9 @@
 /// a successful sign-in loads the cloud save.
 class GPGInit : public Behaviour {
 public:
+    /// What the screen says when a sign-in was refused or could not reach the service.
+    static constexpr const char* kSignInFailedNotice = "Sign-in failed: playing offline";
+
     /// Starts the sign-in routine on this behaviour; initConfig also configures the client first.
     void LoginToGooglePlayServices(bool initConfig);
 

@@ -74,4 +74,8 @@ private:
     bool mSaving = false;
     SavedGameHandle currentGame;
     bool mAuthenticating = false;
+    /// Commits in a row that found the saved game changed elsewhere; past the most, the save
+    /// gives up until the next won level.
+    static constexpr int kMostConflicts = 3;
+    int conflicts_ = 0;
 };
