@@ -12,6 +12,7 @@
 #include "content/levels.h"
 #include "game_app.h"
 #include "platform/folder_lock.h"
+#include "platform/games_server_tools.h"
 #include "platform/local_games.h"
 #include "platform/log.h"
 #include "platform/settings.h"
@@ -105,6 +106,36 @@ std::string SubcommandMessage(const CLI::App& group) {
     return "skyrocket " + group.get_name() + " needs a subcommand: " + names;
 }
 
+/// Accepts the URL of a games server.
+CLI::Validator GamesUrl() {
+    return CLI::Validator(
+        [](std::string& text) -> std::string {
+            std::string error;
+            if (!GamesServerUrl::Parse(text, &error)) return Excerpt(text) + ": " + error;
+            return {};
+        },
+        "URL");
+}
+
+/// The account commands: a link code for another device, and the link.
+int AccountCommand(const CommandLine& line) {
+    const std::filesystem::path dataDir = line.accountDataDir.empty() ? DefaultDataDir() : line.accountDataDir;
+    if (line.action == CommandLine::Action::AccountLinkCode) {
+        GamesToolResult result = RequestLinkCode(*line.gamesUrl, dataDir);
+        if (!result.Ok()) return Failed(result.error);
+        std::cout << result.output;
+        return 0;
+    }
+    // A game running on the folder would go on as the player it signed in with.
+    FolderLock lock(dataDir);
+    if (lock.Result() == FolderLock::Outcome::Taken || lock.Result() == FolderLock::Outcome::Failed)
+        return Failed(lock.Message());
+    GamesToolResult result = LinkDataFolder(*line.gamesUrl, line.linkCode, dataDir);
+    if (!result.Ok()) return Failed(result.error);
+    std::cout << result.output;
+    return 0;
+}
+
 /// Plays a game: the script read first, its set-up taken in, its other device played.
 int Play(CommandLine& line) {
     GameOptions& options = line.game;
@@ -152,6 +183,9 @@ std::variant<CommandLine, int> ParseCommandLine(int argc, const char* const* arg
                           ->check(WholeNumber("a whole number of frames, 0 or more",
                                               static_cast<std::uint64_t>(std::numeric_limits<long>::max())));
     auto* logOpt = app.add_option("--log", logFile, "append the debug log to FILE");
+    std::string gamesUrl;
+    auto* urlOpt = app.add_option("--games-url", gamesUrl, "use the games server at URL instead of the embedded service")
+                       ->check(GamesUrl());
     auto* shotOpt = app.add_option("--screenshot", screenshot, "after the run, draw the last frame into FILE as PNG");
 
     auto* settingsCmd = app.add_subcommand("settings", "read and change the stored settings");
@@ -167,12 +201,26 @@ std::variant<CommandLine, int> ParseCommandLine(int argc, const char* const* arg
     for (auto* sub : {list, get, set}) sub->add_option("--data-dir", settingsDataDir, "the per-user data folder");
     settingsCmd->add_option("--data-dir", settingsDataDir, "the per-user data folder");
 
-    auto* gamesCmd = app.add_subcommand("games", "the embedded games service");
+    auto* gamesCmd = app.add_subcommand("games", "the games service's account");
     gamesCmd->require_subcommand(1);
     auto* dump = gamesCmd->add_subcommand("dump", "print the local account as JSON");
-    std::string dumpDataDir, dumpGamesDir;
+    std::string dumpDataDir, dumpGamesDir, dumpUrl;
     dump->add_option("--data-dir", dumpDataDir, "the per-user data folder");
-    dump->add_option("--games-dir", dumpGamesDir, "the games service's folder");
+    auto* dumpGamesDirOpt = dump->add_option("--games-dir", dumpGamesDir, "the games service's folder");
+    auto* dumpUrlOpt = dump->add_option("--games-url", dumpUrl, "the games server's view of the folder's player")
+                           ->check(GamesUrl());
+    dumpGamesDirOpt->excludes(dumpUrlOpt);
+
+    auto* accountCmd = app.add_subcommand("account", "the player on the games server");
+    accountCmd->require_subcommand(1);
+    std::string accountUrl, accountDataDir;
+    auto* linkCode = accountCmd->add_subcommand("link-code", "print a one-time code that links another device");
+    auto* link = accountCmd->add_subcommand("link", "make the data folder the player a link code names");
+    link->add_option("CODE", line.linkCode, "the code the other device printed")->required();
+    for (auto* sub : {linkCode, link}) {
+        sub->add_option("--games-url", accountUrl, "the games server")->check(GamesUrl())->required();
+        sub->add_option("--data-dir", accountDataDir, "the per-user data folder");
+    }
 
     auto* levelsCmd = app.add_subcommand("levels", "the levels file");
     levelsCmd->require_subcommand(1);
@@ -186,7 +234,7 @@ std::variant<CommandLine, int> ParseCommandLine(int argc, const char* const* arg
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
-        for (const CLI::App* group : {settingsCmd, gamesCmd, levelsCmd})
+        for (const CLI::App* group : {settingsCmd, gamesCmd, levelsCmd, accountCmd})
             if (e.get_exit_code() != 0 && group->parsed() && group->get_subcommands().empty()) {
                 err << SubcommandMessage(*group) << "\n";
                 return kBadCommandLine;
@@ -201,8 +249,24 @@ std::variant<CommandLine, int> ParseCommandLine(int argc, const char* const* arg
         line.settingsDataDir = settingsDataDir.empty() ? dataDir : settingsDataDir;
     } else if (dump->parsed()) {
         line.action = CommandLine::Action::GamesDump;
+        const std::string& url = !dumpUrl.empty() ? dumpUrl : gamesUrl;
+        if (!url.empty()) {
+            // The server's view is that of the data folder's player; a games folder is the
+            // embedded service's.
+            if (!gamesDir.empty() || !dumpGamesDir.empty()) {
+                err << "skyrocket games dump: --games-dir is the embedded service's folder; with --games-url name "
+                       "the player's --data-dir\n";
+                return kBadCommandLine;
+            }
+            line.gamesUrl = GamesServerUrl::Parse(url);
+            line.accountDataDir = !dumpDataDir.empty() ? dumpDataDir : dataDir;
+        }
         for (const std::string* choice : {&dataDir, &gamesDir, &dumpDataDir, &dumpGamesDir})
             if (!choice->empty()) line.gamesDumpDir = *choice;  // the later in this list wins
+    } else if (linkCode->parsed() || link->parsed()) {
+        line.action = linkCode->parsed() ? CommandLine::Action::AccountLinkCode : CommandLine::Action::AccountLink;
+        line.gamesUrl = GamesServerUrl::Parse(accountUrl);
+        line.accountDataDir = !accountDataDir.empty() ? accountDataDir : dataDir;
     } else if (verify->parsed()) {
         line.action = CommandLine::Action::LevelsVerify;
         if (*levelOpt) line.onlyLevel = level;
@@ -210,6 +274,14 @@ std::variant<CommandLine, int> ParseCommandLine(int argc, const char* const* arg
     }
     options.dataDir = dataDir;
     options.gamesDir = gamesDir;
+    if (*urlOpt) {
+        if (!gamesDir.empty()) {
+            err << "skyrocket: --games-dir is the embedded games service's folder; --games-url plays against the "
+                   "server instead\n";
+            return kBadCommandLine;
+        }
+        options.gamesUrl = GamesServerUrl::Parse(gamesUrl);
+    }
     options.acceptSignIn = signin == "accept";
     line.signInGiven = signinOpt->count() > 0;
     line.seedGiven = seedOpt->count() > 0;
@@ -228,6 +300,15 @@ int RunCommandLine(int argc, char** argv) {
 
     if (line.action == CommandLine::Action::Settings)
         return SettingsCommand(line.settingsVerb, line.key, line.value, line.asInt, line.settingsDataDir);
+    if (line.action == CommandLine::Action::AccountLinkCode || line.action == CommandLine::Action::AccountLink)
+        return AccountCommand(line);
+    if (line.action == CommandLine::Action::GamesDump && line.gamesUrl) {
+        const std::filesystem::path dir = line.accountDataDir.empty() ? DefaultDataDir() : line.accountDataDir;
+        GamesToolResult result = DumpServerGames(*line.gamesUrl, dir);
+        if (!result.Ok()) return Failed(result.error);
+        std::cout << result.output;
+        return 0;
+    }
     if (line.action == CommandLine::Action::GamesDump) {
         std::filesystem::path dir = line.gamesDumpDir.empty() ? DefaultDataDir() : line.gamesDumpDir;
         std::string error;

@@ -11,7 +11,7 @@
 
 /// What a command line asks for, read and checked; nothing has run yet.
 struct CommandLine {
-    enum class Action { Play, Settings, GamesDump, LevelsVerify };
+    enum class Action { Play, Settings, GamesDump, LevelsVerify, AccountLinkCode, AccountLink };
     Action action = Action::Play;
     GameOptions game;                             ///< Play: all but the script, which is read next
     std::optional<std::filesystem::path> script;  ///< --script FILE
@@ -22,6 +22,9 @@ struct CommandLine {
     bool asInt = false;
     std::filesystem::path settingsDataDir;
     std::filesystem::path gamesDumpDir;  ///< GamesDump: the folder named last, empty for the default
+    std::optional<GamesServerUrl> gamesUrl;  ///< GamesDump and the account commands: the server
+    std::filesystem::path accountDataDir;    ///< the account commands' data folder, empty for the default
+    std::string linkCode;                    ///< AccountLink
     std::optional<int> onlyLevel;        ///< LevelsVerify
     std::optional<std::string> onlyDifficulty;
 };

@@ -5,6 +5,7 @@
 #include <iostream>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 #include "content/scenes.h"
@@ -12,6 +13,7 @@
 #include "platform/ads.h"
 #include "platform/folder_lock.h"
 #include "platform/games_client.h"
+#include "platform/http_games.h"
 #include "platform/local_ads.h"
 #include "platform/local_games.h"
 #include "platform/random.h"
@@ -24,6 +26,9 @@ namespace {
 
 // At exit, how long the stores' writes wait for another program to let go of a file.
 constexpr auto kExitWait = std::chrono::seconds(30);
+// At exit, how long the games service has to answer what the last frames asked, and to take
+// what waits in the outbox; what it has not taken then waits for the next run.
+constexpr auto kGamesExitWait = std::chrono::seconds(10);
 
 }  // namespace
 
@@ -62,7 +67,10 @@ GameApp::GameApp(const GameOptions& options)
     settings_ = OpenSettings(options_.dataDir);
     UseSettings(settings_.get());
     if (options_.script) StoreSetUpSettings(options_.script->setUp, *settings_);
-    games_ = OpenLocalGames(options_.gamesDir, options_.acceptSignIn);
+    if (options_.gamesUrl)
+        games_ = OpenHttpGames(*options_.gamesUrl, options_.dataDir, options_.acceptSignIn);
+    else
+        games_ = OpenLocalGames(options_.gamesDir, options_.acceptSignIn);
     UseGames(games_.get());
     ads_ = MakeLocalAds(/*closeOnPump=*/options_.headless);  // in a window the player closes the card
     UseAds(ads_.get());
@@ -107,10 +115,22 @@ int GameApp::Run() {
 
 int GameApp::FlushStores(int code) {
     const auto deadline = std::chrono::steady_clock::now() + kExitWait;
+    // Answers run their completions on this thread as a frame's would: a save may still read,
+    // merge and commit. No frame waits here: the last one is over.
+    const auto gamesDeadline = std::chrono::steady_clock::now() + kGamesExitWait;
+    while (games_->Busy() && std::chrono::steady_clock::now() < gamesDeadline) {
+        games_->Pump();
+        if (games_->Busy()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     std::vector<std::string> unwritten;
     if (std::string left = settings_->Flush(deadline); !left.empty()) unwritten.push_back("settings: " + left);
     if (auto* local = dynamic_cast<LocalGames*>(games_.get())) {
         if (std::string left = local->Flush(deadline); !left.empty()) unwritten.push_back("Local games: " + left);
+    }
+    if (auto* server = dynamic_cast<HttpGames*>(games_.get())) {
+        if (std::string left = server->Flush(gamesDeadline, deadline); !left.empty())
+            unwritten.push_back("Games outbox: " + left);
+        server->Pump();  // the log lines of the last answers
     }
     // The console shows every error line, in a window and headless, so the log says it once for both.
     for (const std::string& line : unwritten) Log::Error(line);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/engine.h"
+#include "platform/games_server_api.h"
 #include "platform/log.h"
 #include "script.h"
 
@@ -22,6 +23,7 @@ struct GameOptions {
     bool headless = false;
     std::filesystem::path dataDir;
     std::filesystem::path gamesDir;  ///< empty: the data folder
+    std::optional<GamesServerUrl> gamesUrl;  ///< the games server instead of the embedded service
     bool acceptSignIn = true;
     std::optional<std::uint64_t> seed;
     std::shared_ptr<const Script> script;  ///< headless: played, then the run ends
@@ -55,8 +57,10 @@ public:
 private:
     /// The script, then the frames asked for, else frames until the game quits.
     int RunFrames();
-    /// Waits (up to 30 s for a lock) until the stores have written everything; reports on stderr
-    /// and in the log what they could not. Returns code, or 1 when something was not written.
+    /// Lets the games service answer what the last frames asked (the cloud save of a last won
+    /// level), then waits (up to 30 s for a lock) until the stores have written everything; reports
+    /// on stderr and in the log what they could not. Returns code, or 1 when something was not
+    /// written.
     int FlushStores(int code);
 
     GameOptions options_;

@@ -120,7 +120,9 @@ std::optional<ScriptError> LineReader::ReadCommand(std::string_view verb, std::s
         if (!rest.empty()) return fail("unexpected " + Quoted(rest) + " after " + std::string(verb));
         return std::nullopt;
     };
-    if (verb == "frames" || verb == "wait" || verb == "repeat") {
+    if (verb == "wait" && rest == "games") {
+        c.kind = Kind::WaitGames;
+    } else if (verb == "frames" || verb == "wait" || verb == "repeat") {
         bool whole = verb != "wait";
         std::string_view arg = NextWord(rest);
         auto n = Number(arg, whole);
@@ -141,6 +143,11 @@ std::optional<ScriptError> LineReader::ReadCommand(std::string_view verb, std::s
         c.name = NextWord(rest);
         if (c.name.empty()) return fail("click needs a name");
         if (auto e = needNoMore()) return e;
+    } else if (verb == "type") {
+        c.kind = Kind::Type;
+        c.name = NextWord(rest);
+        c.text = rest;
+        if (c.name.empty()) return fail("type needs a text field's name and the text");
     } else if (verb == "choose") {
         c.kind = Kind::Choose;
         c.name = NextWord(rest);

@@ -21,7 +21,9 @@ struct ScriptCommand {
         KeyBack,
         Fly,
         Crash,
-        Repeat,  ///< runs the lines up to its End `number` times
+        WaitGames,  ///< runs frames until the games service has answered everything asked
+        Type,       ///< types `text` into the text field `name` and submits it
+        Repeat,     ///< runs the lines up to its End `number` times
         End,
         ExpectPanel,
         ExpectGame,

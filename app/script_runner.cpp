@@ -4,11 +4,13 @@
 #include <cmath>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "core/game_constants.h"
 #include "core/game_master.h"
 #include "flight/pilot.h"
 #include "flight/rocket_controller.h"
+#include "platform/games_client.h"
 #include "platform/settings.h"
 #include "platform/touch.h"
 #include "platform/widgets.h"
@@ -163,6 +165,23 @@ std::optional<std::string> ScriptRunner::Execute(const ScriptCommand& c) {
                 return fail("the flight to end within " + std::to_string(kFlightFrameLimit) + " frames", "FLYING");
             return std::nullopt;
         }
+        case Kind::WaitGames: {
+            // The service answers in real time, which headless frames outrun by far: the frames
+            // go on at their pace of the game, a millisecond apart while answers are due.
+            const auto deadline = std::chrono::steady_clock::now() + kGamesWait;
+            while (Games().Busy() && !engine_.QuitRequested()) {
+                if (std::chrono::steady_clock::now() >= deadline)
+                    return fail("the games service to answer within " + std::to_string(kGamesWait.count()) + " s",
+                                "requests still waiting");
+                engine_.RunFrame();
+                if (Games().Busy()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            return std::nullopt;
+        }
+        case Kind::Type:
+            if (!engine_.Widgets().QueueTyping(c.name, c.text)) return fail("a shown text field " + Quoted(c.name), "none");
+            engine_.RunFrame();
+            return std::nullopt;
         case Kind::Repeat:
         case Kind::End:
             break;  // Run walks the rounds
@@ -181,6 +200,10 @@ std::optional<std::string> ScriptRunner::Execute(const ScriptCommand& c) {
         }
         case Kind::ExpectLabel: {
             auto* label = FindWidget<Label>(engine_, c.name);
+            if (auto* field = label ? nullptr : FindWidget<TextField>(engine_, c.name)) {
+                if (field->text != c.text) return fail("field " + c.name + " " + Quoted(c.text), Quoted(field->text));
+                return std::nullopt;
+            }
             if (!label) return fail("label " + c.name + " " + Quoted(c.text), "no such label");
             if (label->text != c.text) return fail("label " + c.name + " " + Quoted(c.text), Quoted(label->text));
             return std::nullopt;

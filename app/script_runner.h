@@ -1,6 +1,7 @@
 // Runs a parsed script against a running game, headless or in a window.
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <vector>
 
@@ -17,6 +18,8 @@ public:
 
     /// Frames that fly or crash may take before the script gives up on the flight.
     static constexpr int kFlightFrameLimit = 60 * 240;
+    /// How long `wait games` waits, in real time, for a service far away to answer.
+    static constexpr std::chrono::seconds kGamesWait{10};
 
 private:
     /// What stops the script at this command, if anything: "expected E, found F" or the reason.
