@@ -552,3 +552,119 @@ TEST(WidgetSystem, SpritesFindTheirPicturesByName) {
 }
 
 }  // namespace
+
+namespace {
+
+// A settings screen with a name field above a button, as the game lays one out.
+class NameField : public ::testing::Test {
+public:
+    void SetUp() override {
+        engine.RegisterScene("settings", [this](Engine& e) {
+            panel = &AddWidget<Panel>(e, "SettingsPanel", {0, 0, 720, 1280});
+            field = &AddWidget<TextField>(e, "PlayerNameField", {130, 780, 460, 80}, 1, &panel->Object());
+            field->maxCharacters = 5;
+            field->text = "Ada";
+            field->AddOnSubmit("OnNameSubmitted", [this] { submitted.push_back(field->text); });
+            button = &AddWidget<Button>(e, "BackButton", {130, 900, 460, 90}, 1, &panel->Object());
+            button->AddOnClick("OnBack", [this] { submitted.push_back("(back clicked)"); });
+        });
+        engine.Launch();
+        engine.RunFrame();
+    }
+    void Dispatch() { engine.Widgets().Dispatch(); }
+
+    Engine engine;
+    Panel* panel = nullptr;
+    TextField* field = nullptr;
+    Button* button = nullptr;
+    std::vector<std::string> submitted;
+};
+
+}  // namespace
+
+TEST_F(NameField, ATapStartsTheEditTypingGoesInAtTheEndAndSubmitKeepsIt) {
+    WidgetSystem& widgets = engine.Widgets();
+    widgets.QueueText("x");
+    Dispatch();
+    EXPECT_EQ(field->text, "Ada") << "text before the edit starts goes nowhere";
+
+    widgets.Tap(200, 800);
+    Dispatch();
+    ASSERT_TRUE(field->Editing());
+    EXPECT_EQ(widgets.Editing(), field);
+    EXPECT_EQ(widgets.Focus(), field);
+    // A control goes nowhere, a broken byte neither, and what passes five characters is cut.
+    widgets.QueueText("\xC3\xA9\t\xFF" "bcdef");
+    widgets.QueueEditKey(EditKey::Erase);
+    widgets.QueueEditKey(EditKey::Erase);
+    widgets.QueueText("!");
+    Dispatch();
+    EXPECT_EQ(field->text, "Ada!") << "the erase takes the whole two-byte letter";
+    EXPECT_TRUE(submitted.empty());
+    widgets.QueueEditKey(EditKey::Submit);
+    Dispatch();
+    EXPECT_FALSE(field->Editing());
+    EXPECT_EQ(submitted, (std::vector<std::string>{"Ada!"}));
+    EXPECT_EQ(widgets.Editing(), nullptr);
+}
+
+TEST_F(NameField, BackCancelsTheEditAndGoesNoFurtherAndHidingCancelsToo) {
+    WidgetSystem& widgets = engine.Widgets();
+    struct Case {
+        const char* what;
+        std::function<void(NameField&)> end;
+    };
+    const Case cases[] = {
+        {"back", [](NameField& s) { s.engine.Widgets().QueueBack(); }},
+        {"cancel key", [](NameField& s) { s.engine.Widgets().QueueEditKey(EditKey::Cancel); }},
+        {"panel hidden", [](NameField& s) { s.panel->Object().SetActive(false); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        panel->Object().SetActive(true);
+        widgets.Tap(200, 800);
+        widgets.QueueText("Bob");
+        Dispatch();
+        ASSERT_EQ(field->text, "AdaBo");
+        c.end(*this);
+        Dispatch();
+        EXPECT_FALSE(field->Editing());
+        EXPECT_EQ(field->text, "Ada");
+        EXPECT_TRUE(submitted.empty());
+        engine.RunFrame();
+        EXPECT_FALSE(engine.KeyReleased(Key::Back)) << "a cancelled edit is no back button for the game";
+    }
+}
+
+TEST_F(NameField, KeysStartAndSubmitTheEditAndMovingOnOrTappingElsewhereKeepsTheText) {
+    WidgetSystem& widgets = engine.Widgets();
+    ASSERT_EQ(widgets.Focus(), field);
+    widgets.QueuePress();
+    widgets.QueueText("!");
+    widgets.QueuePress();  // a press while editing is the submit of the keys
+    Dispatch();
+    EXPECT_EQ(submitted, (std::vector<std::string>{"Ada!"}));
+
+    widgets.QueuePress();
+    widgets.QueueText("?");
+    widgets.QueueFocusMove(FocusMove::Down);
+    Dispatch();
+    EXPECT_EQ(widgets.Focus(), button);
+    widgets.Tap(200, 800);
+    widgets.QueueText("#");
+    widgets.Tap(200, 920);  // the button takes the tap, and the edit ends with its text kept
+    Dispatch();
+    EXPECT_EQ(submitted, (std::vector<std::string>{"Ada!", "Ada!?", "Ada!?", "(back clicked)"}));
+    EXPECT_FALSE(field->Editing());
+    EXPECT_EQ(field->text, "Ada!?") << "five characters at most";
+}
+
+TEST_F(NameField, AScriptTypesAWholeTextIntoAShownFieldAndSubmitsIt) {
+    WidgetSystem& widgets = engine.Widgets();
+    EXPECT_FALSE(widgets.QueueTyping("NoSuchField", "x"));
+    ASSERT_TRUE(widgets.QueueTyping("PlayerNameField", "Zoe"));
+    Dispatch();
+    EXPECT_EQ(submitted, (std::vector<std::string>{"Zoe"}));
+    panel->Object().SetActive(false);
+    EXPECT_FALSE(widgets.QueueTyping("PlayerNameField", "Yan"));
+}

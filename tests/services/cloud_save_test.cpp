@@ -379,6 +379,46 @@ TEST_F(CloudSaveTest, ACopyWrittenBetweenTheSavesOpenAndItsReadIsMerged) {
     EXPECT_EQ(OpenLevels(Stages(), 2), FirstOpen(1));
 }
 
+TEST_F(CloudSaveTest, ACommitThatFindsTheCopyChangedMergesItAndCommitsAgain) {
+    Launch();
+    SettleSignIn();
+    SetLocal(5, 0, 0);
+    games.QueueStatus("commit", GamesStatus::ConflictError);
+    Services().SaveToCloud();
+    ASSERT_TRUE(engine->RunUntil([&] { return games.Count("commit") == 2; }, 30));  // sign-in's, then this save's
+    // Between this save's read and its commit another device opened four levels of stage 2: the
+    // service refuses the commit and hands back that copy.
+    games.SetSavedGame(kCloudName, ScriptedSavedGame{Bytes(Record(3, 4, 0)), 9000ms, "the other's", std::nullopt});
+    Settle();
+
+    EXPECT_TRUE(Logged(Log::Level::Info, "Saved game changed since it was opened; merging the stored copy"));
+    const std::vector<std::string> ops = games.Ops();
+    EXPECT_EQ(std::vector<std::string>(ops.end() - 5, ops.end()),
+              (std::vector<std::string>{"open", "read", "commit", "read", "commit"}));
+    EXPECT_EQ(LastCommittedData(), Record(5, 4, 0)) << "neither device's count is lost";
+    EXPECT_EQ(std::string(games.SavedGame(kCloudName)->data.begin(), games.SavedGame(kCloudName)->data.end()),
+              Record(5, 4, 0));
+    EXPECT_EQ(OpenLevels(Stages(), 2), FirstOpen(4));
+    EXPECT_EQ(Commits().back().args[1], "9000") << "the played time goes on from the stored copy's";
+    EXPECT_FALSE(Logged(Log::Level::Info, "Error saving game: ConflictError"));
+}
+
+TEST_F(CloudSaveTest, ASaveThatKeepsFindingTheCopyChangedGivesUpUntilTheNextWin) {
+    Launch();
+    SettleSignIn();
+    games.SetStatus("commit", GamesStatus::ConflictError);
+    const int commits = games.Count("commit");
+    Services().SaveToCloud();
+    Settle();
+    EXPECT_EQ(games.Count("commit") - commits, 4) << "the commit and three merged tries";
+    EXPECT_TRUE(Logged(Log::Level::Info, "Error saving game: ConflictError"));
+
+    games.SetStatus("commit", GamesStatus::Success);
+    Services().SaveToCloud();
+    Settle();
+    EXPECT_EQ(games.Count("commit") - commits, 5) << "the next save starts its tries afresh";
+}
+
 /// A won level while another request is pending: each open keeps the mode of its own request.
 struct RaceCase {
     const char* name;
