@@ -11,11 +11,12 @@
 
 class ServerProcess {
 public:
-    /// Starts the server with --listen 127.0.0.1:0 and the arguments, its log in logFile, and
-    /// waits for the line that tells its port. False (with the log in Problem) when it fails.
-    bool Start(const std::vector<std::string>& args, const std::filesystem::path& logFile) {
+    /// Starts the server with --listen 127.0.0.1:PORT (0: a port it picks) and the arguments, its
+    /// log in logFile, and waits for the line that tells its port. False (with the log in Problem)
+    /// when it fails.
+    bool Start(const std::vector<std::string>& args, const std::filesystem::path& logFile, int port = 0) {
         log_ = logFile;
-        std::vector<std::string> argv{SKY_SERVER_BINARY, "--listen", "127.0.0.1:0"};
+        std::vector<std::string> argv{SKY_SERVER_BINARY, "--listen", "127.0.0.1:" + std::to_string(port)};
         argv.insert(argv.end(), args.begin(), args.end());
         process_ = std::make_unique<ChildProcess>();
         if (!process_->Start(argv, {"", "", logFile.string()})) return false;
