@@ -37,10 +37,14 @@ void PlayerNameField::OnCreated() {
 }
 
 void PlayerNameField::OnEnabled() {
-    if (!Games().IsSignedIn()) {
-        if (TextField* field = Field()) field->text.clear();
-        return;
-    }
+    asked_ = false;
+    if (TextField* field = Field(); field && !Games().IsSignedIn()) field->text.clear();
+    OnFrame();
+}
+
+void PlayerNameField::OnFrame() {
+    if (asked_ || !Games().IsSignedIn()) return;
+    asked_ = true;
     Games().LoadPlayerName(WhileAlive<bool, std::string>([](PlayerNameField& self, bool ok, std::string name) {
         TextField* field = self.Field();
         if (!ok || !field || field->Editing()) return;

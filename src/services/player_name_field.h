@@ -19,6 +19,8 @@ public:
 
     void OnCreated() override;
     void OnEnabled() override;
+    /// Reads the name once the player is signed in, should the field be shown before.
+    void OnFrame() override;
 
     /// The field's submit: checks the typed name and sends it to the service.
     void OnNameSubmitted();
@@ -30,4 +32,5 @@ private:
     auto WhileAlive(std::type_identity_t<std::function<void(PlayerNameField&, Args...)>> done);
 
     std::string known_;  // the name as the service last told or took it
+    bool asked_ = false;  // the name was asked for since the field was shown
 };

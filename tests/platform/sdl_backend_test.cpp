@@ -16,6 +16,9 @@
 
 #include "content/sprites.h"
 #include "platform/ads.h"
+#include "platform/games_catalog.h"
+#include "platform/games_screens.h"
+#include "platform/local_games.h"
 #include "platform/local_ads.h"
 #include "platform/log.h"
 #include "platform/sdl/input_router.h"
@@ -212,6 +215,42 @@ TEST_F(ScreenshotScene, DrawsTheInterstitialWithItsCloseButtonOverEverything) {
     const Pixel backdrop = shot.At(700, 700);  // the red box's world spot lies under the dark backdrop
     EXPECT_LT(backdrop.r + backdrop.g + backdrop.b, 3 * 40);
     UseAds(nullptr);
+}
+
+/// The local games service on a folder of its own, signed in, as the game brings it up.
+std::unique_ptr<LocalGames> SignedInLocalGames(const fs::path& folder) {
+    auto games = OpenLocalGames(folder, true);
+    games->Initialize(GamesConfig{.savedGames = true});
+    games->Activate();
+    games->SignIn(nullptr);
+    games->Pump();
+    return games;
+}
+
+TEST_F(ScreenshotScene, TheAchievementsScreenDimsTheLockedOnesAndLightsTheUnlocked) {
+    auto games = SignedInLocalGames(folder.Path() / "games");
+    UseGames(games.get());
+    games->ReportProgress(std::string(CatalogAchievements()[1].id), 100, nullptr);
+    games->Pump();
+    games->ShowAchievements();
+    games->Pump();
+    ASSERT_EQ(games->Screens()->AchievementsLoad(), GamesScreens::Load::Ready);
+
+    const Picture shot = Shoot();
+    auto badge = [&](std::size_t row) {
+        const Rect r = OverlayLayout::AchievementRow(row);
+        return shot.At(static_cast<int>(r.x + 56 - 20), static_cast<int>(r.y + r.h / 2));
+    };
+    for (std::size_t row = 0; row < CatalogAchievements().size(); ++row) {
+        const Pixel p = badge(row);
+        if (row == 1) {
+            EXPECT_GT(p.r, 200) << "the unlocked one's badge is gold";
+            EXPECT_GT(p.g, 170);
+        } else {
+            EXPECT_LT(p.r + p.g + p.b, 3 * 90) << "row " << row << " is locked and dim";
+        }
+    }
+    UseGames(nullptr);
 }
 
 TEST_F(ScreenshotScene, ReportsAFileItCannotWrite) {
@@ -545,6 +584,45 @@ TEST_F(RouterScene, KeysReachTheFocusUnlessAServiceScreenLiesOverTheGame) {
     EXPECT_FALSE(engine.KeyReleased(Key::Retry));
     EXPECT_TRUE(engine.KeyReleased(Key::Mute));
     UseAds(nullptr);
+}
+
+TEST_F(RouterScene, TheGamesScreensTakeThePointerAndTheKeysUntilTheyAreClosed) {
+    TempFolder folder;
+    auto games = SignedInLocalGames(folder.Path());
+    UseGames(games.get());
+    GamesScreens& screens = *games->Screens();
+    const Letterbox& box = router.Box();
+    auto tap = [&](const Rect& r) {
+        router.PointerDown(0, WinX(box, r.x + r.w / 2), WinY(box, r.y + r.h / 2));
+        EXPECT_EQ(Frame(), Heard{}) << "nothing under the screen hears it";
+        router.PointerUp(0);
+    };
+    games->ShowLeaderboards();
+    tap(OverlayLayout::BoardRow(3));
+    EXPECT_EQ(screens.Open(), GamesScreens::Page::Board);
+    EXPECT_EQ(screens.Board().board, &CatalogBoards()[3]);
+    tap(OverlayLayout::kBackButton);
+    EXPECT_EQ(screens.Open(), GamesScreens::Page::Boards);
+
+    router.MoveFocus(FocusMove::Down);
+    router.MoveFocus(FocusMove::Down);
+    router.Press();
+    EXPECT_EQ(screens.Board().board, &CatalogBoards()[5]) << "two down from the fourth";
+    router.Shortcut(Key::Retry);
+    router.Back();
+    EXPECT_EQ(screens.Open(), GamesScreens::Page::Boards);
+    router.Back();
+    EXPECT_EQ(screens.Open(), GamesScreens::Page::None);
+    Frame();
+    EXPECT_FALSE(engine.KeyReleased(Key::Back));
+    EXPECT_FALSE(engine.KeyReleased(Key::Retry));
+
+    games->ShowAchievements();
+    tap(OverlayLayout::kCloseButton);
+    EXPECT_EQ(screens.Open(), GamesScreens::Page::None);
+    router.Press();
+    EXPECT_EQ(Frame(), Heard{"click"}) << "closed, the keys reach the menu again";
+    UseGames(nullptr);
 }
 
 TEST_F(RouterScene, AShownInterstitialTakesEveryPressAndCloses) {

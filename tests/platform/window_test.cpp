@@ -5,7 +5,9 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <chrono>
 #include <optional>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -235,6 +237,37 @@ TEST_F(WindowTest, AMouseHeldFarRightOfAWideWindowSteersRight) {
     Tool({"xdotool", "mousemove", "--window", window, "1200", "400", "mousedown", "1"});
     const std::optional<int> code = Finished();
     Tool({"xdotool", "mouseup", "1"});
+    ASSERT_TRUE(code) << "the script did not end: " << Output();
+    EXPECT_EQ(*code, 0) << Output();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(WindowTest, ANameTypedIntoTheSettingsFieldIsTakenAndItsKeysStayOutOfTheGame) {
+    Open(1366, 768);
+    const auto log = folder.Path() / "game.log";
+    // Backspace is the back button anywhere else: were it let through, the settings would close.
+    const std::string window = LaunchScript(
+        "click OnSettingsPanelClicked\n"
+        "within 60 expect label PlayerNameField Local player\n"
+        "within 60 expect label PlayerNameField Ada\n"
+        "expect panel SettingsPanel\n"
+        "within 20 expect log Player name set\n",
+        {"--log", log.string()});
+    ASSERT_FALSE(window.empty());
+    ASSERT_TRUE(display->Activate(window));
+    // The script shows the settings in its first frames; the keys come well after.
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    // The focus walks down past the difficulty and the two switches to the field; Return starts
+    // the edit, twelve backspaces take "Local player" away, and Return keeps the typed name.
+    std::vector<std::string> keys{"xdotool", "key", "--delay", "120", "Down", "Down", "Down", "Return"};
+    for (int i = 0; i < 12; ++i) keys.push_back("BackSpace");
+    Tool(keys);
+    Tool({"xdotool", "type", "--delay", "120", "Ada"});
+    Tool({"xdotool", "key", "Return"});
+    const std::optional<int> code = Finished();
     ASSERT_TRUE(code) << "the script did not end: " << Output();
     EXPECT_EQ(*code, 0) << Output();
 }
