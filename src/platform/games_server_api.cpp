@@ -122,11 +122,17 @@ GamesServerApi::GamesServerApi(GamesServerUrl url, Timeouts timeouts)
 GamesServerApi::~GamesServerApi() = default;
 
 void GamesServerApi::Stop() {
+    stopped_ = true;
     connection_->client->stop();
 }
 
 GamesAnswer GamesServerApi::Send(const std::string& method, const std::string& path, const Json& body,
                                  const std::string& token, const Headers& extra) {
+    if (stopped_) {
+        GamesAnswer none;
+        none.failure = "the game is ending";
+        return none;
+    }
     httplib::Headers headers;
     if (!token.empty()) headers.emplace("Authorization", "Bearer " + token);
     for (const auto& [name, value] : extra) headers.emplace(name, value);

@@ -2,6 +2,7 @@
 // client's worker and the account commands of the command line. Never for the game thread.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -65,7 +66,8 @@ public:
     GamesAnswer Send(const std::string& method, const std::string& path, const Json& body = nullptr,
                      const std::string& token = "",
                      const std::vector<std::pair<std::string, std::string>>& headers = {});
-    /// Breaks off a request under way from another thread (at exit); later calls go on.
+    /// Breaks off a request under way, from another thread (at exit); this call and every later
+    /// one fails at once, without waiting for a server that may be far away.
     void Stop();
 
     const GamesServerUrl& Url() const { return url_; }
@@ -74,6 +76,7 @@ private:
     struct Connection;
     GamesServerUrl url_;
     std::unique_ptr<Connection> connection_;
+    std::atomic<bool> stopped_{false};
 };
 
 /// A player's calls: opens a session with the secret when there is none, or when the server says

@@ -499,11 +499,9 @@ void HttpGames::Loop() {
         if (!jobs_.empty()) {
             Job job = std::move(jobs_.front());
             jobs_.pop_front();
-            working_ = true;
             lock.unlock();
             job();
             lock.lock();
-            working_ = false;
             continue;
         }
         const bool drain = draining_ && !drainBlocked_;

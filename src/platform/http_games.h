@@ -131,7 +131,6 @@ private:
     std::vector<std::function<void()>> answers_;
     std::vector<std::pair<int, std::string>> notes_;
     bool stop_ = false;
-    bool working_ = false;       // the worker is in a job
     bool draining_ = false;      // a flush wants the outbox sent now
     bool drainBlocked_ = false;  // the server stopped answering during a flush
 
