@@ -39,5 +39,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         line.settingsVerb != "get" && line.settingsVerb != "set")
         std::abort();
     if (line.onlyLevel && (*line.onlyLevel < 1 || *line.onlyLevel > 48)) std::abort();
+    // The account commands always name a server, and a game against one has no games folder.
+    if ((line.action == CommandLine::Action::AccountLinkCode || line.action == CommandLine::Action::AccountLink) &&
+        !line.gamesUrl)
+        std::abort();
+    if (line.game.gamesUrl && !line.game.gamesDir.empty()) std::abort();
     return 0;
 }

@@ -39,6 +39,19 @@ fs::path FreeName(const fs::path& file, const std::string& suffix) {
 
 }  // namespace
 
+std::optional<GamesAccount> ParseGamesAccount(std::string_view text) {
+    std::optional<Json> parsed = ParseJson(text);
+    if (!parsed || !parsed->is_object()) return std::nullopt;
+    GamesAccount account;
+    auto id = parsed->find("playerId"), secret = parsed->find("secret");
+    if (id == parsed->end() || secret == parsed->end() || !id->is_string() || !secret->is_string())
+        return std::nullopt;
+    account.playerId = id->get<std::string>();
+    account.secret = secret->get<std::string>();
+    if (!IsHex32(account.playerId) || !IsSecret(account.secret)) return std::nullopt;
+    return account;
+}
+
 GamesAccountRead ReadGamesAccount(const fs::path& dataDir, bool mend) {
     GamesAccountRead read;
     const fs::path file = dataDir / kGamesAccountFile;
@@ -60,17 +73,7 @@ GamesAccountRead ReadGamesAccount(const fs::path& dataDir, bool mend) {
         read.problem = "cannot read " + file.string();
         return read;
     }
-    std::optional<Json> parsed = ParseJson(text.str());
-    GamesAccount account;
-    if (parsed && parsed->is_object() && parsed->contains("playerId") && parsed->contains("secret") &&
-        (*parsed)["playerId"].is_string() && (*parsed)["secret"].is_string()) {
-        account.playerId = (*parsed)["playerId"].get<std::string>();
-        account.secret = (*parsed)["secret"].get<std::string>();
-    }
-    if (IsHex32(account.playerId) && IsSecret(account.secret)) {
-        read.account = std::move(account);
-        return read;
-    }
+    if ((read.account = ParseGamesAccount(text.str()))) return read;
     read.problem = file.string() + " holds no games-server account";
     if (!mend) return read;
     const fs::path target = SqliteFile::FreeCorruptName(file);

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/games_server_api.h"
 #include "platform/store_writer.h"
@@ -18,6 +19,10 @@ struct GamesAccountRead {
 
 /// The file's name in the data folder.
 inline constexpr const char* kGamesAccountFile = "account.json";
+
+/// The account in the text of account.json: {"playerId":ID,"secret":SECRET} with an id of 32
+/// lowercase hex digits and a secret of 43 URL-safe base64 symbols; nothing for anything else.
+std::optional<GamesAccount> ParseGamesAccount(std::string_view text);
 
 /// Reads dataDir/account.json. With `mend`, a file that others may read is made the player's alone
 /// first, and a damaged one (not the JSON of an account) is kept aside as account.json.corrupt

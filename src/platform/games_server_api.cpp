@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cmath>
 
 namespace {
 
@@ -178,7 +179,9 @@ GamesAnswer GamesSession::Open() {
     }
     token_ = body["token"].get<std::string>();
     // A session is opened again a minute before it would run out, so that no call meets the end.
-    std::int64_t lifetime = body.value("expiresInS", std::int64_t{3600});
+    std::int64_t lifetime = 3600;
+    if (auto given = body.find("expiresInS"); given != body.end() && given->is_number_integer())
+        lifetime = given->get<std::int64_t>();
     lifetime = std::max<std::int64_t>(lifetime > 120 ? lifetime - 60 : lifetime / 2, 1);
     renewAt_ = std::chrono::steady_clock::now() + std::chrono::seconds(lifetime);
     return answer;
@@ -268,6 +271,60 @@ std::string PathPart(std::string_view id) {
     // "." and ".." are path steps, not names.
     if (part == "." || part == "..") part = part == "." ? "%2E" : "%2E%2E";
     return part;
+}
+
+namespace {
+
+std::int64_t Integer(const Json& object, const char* name) {
+    if (!object.is_object()) return 0;
+    auto found = object.find(name);
+    return found != object.end() && found->is_number_integer() ? found->get<std::int64_t>() : 0;
+}
+
+std::string Text(const Json& object, const char* name) {
+    if (!object.is_object()) return {};
+    auto found = object.find(name);
+    return found != object.end() && found->is_string() ? found->get<std::string>() : std::string();
+}
+
+bool Flag(const Json& object, const char* name) {
+    if (!object.is_object()) return false;
+    auto found = object.find(name);
+    return found != object.end() && found->is_boolean() && found->get<bool>();
+}
+
+}  // namespace
+
+std::optional<SavedGameCopy> ReadSavedGameCopy(const Json& body) {
+    std::optional<std::vector<std::uint8_t>> data = DecodeBase64(Text(body, "data"));
+    if (!data) return std::nullopt;
+    return SavedGameCopy{Text(body, "description"), std::max<std::int64_t>(0, Integer(body, "playedTimeMs")),
+                         Integer(body, "version"), std::move(*data)};
+}
+
+std::vector<LeaderboardEntry> ReadEntries(const Json& body, const std::string& self) {
+    std::vector<LeaderboardEntry> entries;
+    if (!body.is_object() || !body.contains("entries") || !body["entries"].is_array()) return entries;
+    for (const Json& entry : body["entries"])
+        if (entry.is_object())
+            entries.push_back({Integer(entry, "rank"), Text(entry, "name"), Integer(entry, "score"),
+                               !self.empty() && Text(entry, "playerId") == self});
+    return entries;
+}
+
+std::vector<AchievementState> ReadAchievements(const Json& body) {
+    std::vector<AchievementState> states;
+    if (!body.is_object() || !body.contains("achievements") || !body["achievements"].is_array()) return states;
+    for (const Json& item : body["achievements"]) {
+        if (!item.is_object()) continue;
+        AchievementState state{Text(item, "id"), 0, Flag(item, "unlocked")};
+        if (auto percent = item.find("percent"); percent != item.end() && percent->is_number()) {
+            const double value = percent->get<double>();
+            state.percent = std::isfinite(value) ? std::clamp(value, 0.0, 100.0) : 0;
+        }
+        states.push_back(std::move(state));
+    }
+    return states;
 }
 
 }  // namespace GamesWire

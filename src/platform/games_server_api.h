@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/games_client.h"
 #include "platform/json.h"
 
 /// Where the server is: http://HOST[:PORT][/PATH] or https://HOST[:PORT][/PATH].
@@ -111,4 +112,21 @@ std::optional<std::vector<std::uint8_t>> DecodeBase64(std::string_view text);
 /// An identifier as one part of a path: every byte but a letter, a digit, '-', '.', '_' or '~'
 /// written as %XX, so that no identifier can reach another endpoint.
 std::string PathPart(std::string_view id);
+
+/// A saved game's copy as a GET's answer or a 409's carries it.
+struct SavedGameCopy {
+    std::string description;
+    std::int64_t playedTimeMs = 0;  ///< 0 or more
+    std::int64_t version = 0;
+    std::vector<std::uint8_t> data;
+};
+
+/// The readers of the server's answers: what is missing or of the wrong type reads as nothing
+/// (0, "", false), a number out of its range is held to it, and the rest is left out.
+/// The copy in the body; nothing when its data is no base64.
+std::optional<SavedGameCopy> ReadSavedGameCopy(const Json& body);
+/// The entries of a top or an around-me; `self` marks the player's own.
+std::vector<LeaderboardEntry> ReadEntries(const Json& body, const std::string& self);
+/// The achievements of GET /v1/achievements, percent held to 0 to 100.
+std::vector<AchievementState> ReadAchievements(const Json& body);
 }  // namespace GamesWire

@@ -42,6 +42,12 @@ std::string Text(const Json& object, const char* name) {
     return found != object.end() && found->is_string() ? found->get<std::string>() : std::string();
 }
 
+std::int64_t Number(const Json& object, const char* name) {
+    if (!object.is_object()) return 0;
+    auto found = object.find(name);
+    return found != object.end() && found->is_number_integer() ? found->get<std::int64_t>() : 0;
+}
+
 /// A failed call in one line: what it was for, and the server's word.
 std::string Failed(const std::string& what, const GamesAnswer& answer) {
     return "cannot " + what + " (" + answer.Describe() + ")";
@@ -114,14 +120,13 @@ GamesToolResult DumpServerGames(const GamesServerUrl& url, const fs::path& dataD
     if (me.body.contains("leaderboards") && me.body["leaderboards"].is_object())
         for (const auto& [id, entry] : me.body["leaderboards"].items()) {
             auto count = submitted.find(id);
-            boards[id] = {{"best", entry.value("best", std::int64_t{0})},
+            boards[id] = {{"best", Number(entry, "best")},
                           {"submissions", count == submitted.end() ? 0 : count->second}};
         }
     std::map<std::string, Ordered> reported;
     if (achievements.body.contains("achievements") && achievements.body["achievements"].is_array())
         for (const Json& item : achievements.body["achievements"])
-            if (item.is_object() && item.value("reports", 0) > 0)
-                reported[Text(item, "id")] = {{"reports", item.value("reports", 0)}};
+            if (Number(item, "reports") > 0) reported[Text(item, "id")] = {{"reports", Number(item, "reports")}};
     std::map<std::string, Ordered> saved;
     if (games.body.contains("savedGames") && games.body["savedGames"].is_array())
         for (const Json& item : games.body["savedGames"]) {
@@ -132,7 +137,7 @@ GamesToolResult DumpServerGames(const GamesServerUrl& url, const fs::path& dataD
             if (!data) return {{}, "the saved game " + name + " came with data that is no base64"};
             saved[name] = {{"data", std::string(data->begin(), data->end())},
                            {"description", Text(game.body, "description")},
-                           {"playedTimeMs", game.body.value("playedTimeMs", std::int64_t{0})},
+                           {"playedTimeMs", Number(game.body, "playedTimeMs")},
                            {"hasCover", !Text(game.body, "cover").empty()}};
         }
     Ordered dump = {{"leaderboards", Ordered::object()}, {"achievements", Ordered::object()},

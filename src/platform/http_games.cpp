@@ -39,12 +39,6 @@ std::string Cut(std::string text, std::size_t characters) {
     return text;
 }
 
-std::int64_t Integer(const Json& object, const char* name) {
-    if (!object.is_object()) return 0;
-    auto found = object.find(name);
-    return found != object.end() && found->is_number_integer() ? found->get<std::int64_t>() : 0;
-}
-
 std::string Text(const Json& object, const char* name) {
     if (!object.is_object()) return {};
     auto found = object.find(name);
@@ -69,26 +63,17 @@ public:
 
     /// The copy in a GET's answer or a 409's; nothing when its data is no base64.
     static std::shared_ptr<ServerSavedGame> From(const std::string& name, const Json& body) {
+        std::optional<GamesWire::SavedGameCopy> copy = GamesWire::ReadSavedGameCopy(body);
+        if (!copy) return nullptr;
         auto game = std::make_shared<ServerSavedGame>();
         game->name = name;
-        game->description = Text(body, "description");
-        game->playedTime = std::chrono::milliseconds(std::max<std::int64_t>(0, Integer(body, "playedTimeMs")));
-        game->version = Integer(body, "version");
-        std::optional<std::vector<std::uint8_t>> data = GamesWire::DecodeBase64(Text(body, "data"));
-        if (!data) return nullptr;
-        game->data = std::move(*data);
+        game->description = std::move(copy->description);
+        game->playedTime = std::chrono::milliseconds(copy->playedTimeMs);
+        game->version = copy->version;
+        game->data = std::move(copy->data);
         return game;
     }
 };
-
-std::vector<LeaderboardEntry> Entries(const Json& body, const std::string& self) {
-    std::vector<LeaderboardEntry> entries;
-    if (!body.is_object() || !body.contains("entries") || !body["entries"].is_array()) return entries;
-    for (const Json& entry : body["entries"])
-        entries.push_back(
-            {Integer(entry, "rank"), Text(entry, "name"), Integer(entry, "score"), Text(entry, "playerId") == self});
-    return entries;
-}
 
 }  // namespace
 
@@ -222,8 +207,12 @@ void HttpGames::LoadPlayerScore(const std::string& leaderboardId,
     Ask([this, leaderboardId, done = std::move(done)]() mutable {
         const GamesAnswer answer = PlayerCall("GET", "/v1/players/me");
         std::optional<std::int64_t> best;
-        if (answer.Ok() && answer.body.contains("leaderboards") && answer.body["leaderboards"].contains(leaderboardId))
-            best = Integer(answer.body["leaderboards"][leaderboardId], "best");
+        if (answer.Ok() && answer.body.is_object() && answer.body.contains("leaderboards")) {
+            const Json& boards = answer.body["leaderboards"];
+            if (boards.is_object() && boards.contains(leaderboardId) && boards[leaderboardId].is_object() &&
+                boards[leaderboardId].contains("best") && boards[leaderboardId]["best"].is_number_integer())
+                best = boards[leaderboardId]["best"].get<std::int64_t>();
+        }
         Answer([ok = answer.Ok(), best, done = std::move(done)] {
             if (done) done(ok, ok ? best : std::nullopt);
         });
@@ -242,7 +231,7 @@ void HttpGames::LoadTopScores(const std::string& leaderboardId, int count,
     Ask([this, leaderboardId, limit, done = std::move(done)]() mutable {
         const GamesAnswer answer = api_->Send(
             "GET", "/v1/leaderboards/" + GamesWire::PathPart(leaderboardId) + "/top?limit=" + std::to_string(limit));
-        std::vector<LeaderboardEntry> entries = answer.Ok() ? Entries(answer.body, account_ ? account_->playerId : "")
+        std::vector<LeaderboardEntry> entries = answer.Ok() ? GamesWire::ReadEntries(answer.body, account_ ? account_->playerId : "")
                                                             : std::vector<LeaderboardEntry>{};
         if (!answer.Ok()) Note(kWarning, "Games server: cannot read the top of " + leaderboardId + " (" + answer.Describe() + ")");
         Answer([ok = answer.Ok(), entries = std::move(entries), done = std::move(done)]() mutable {
@@ -263,7 +252,7 @@ void HttpGames::LoadPlayerCenteredScores(const std::string& leaderboardId, int c
     Ask([this, leaderboardId, limit, done = std::move(done)]() mutable {
         const GamesAnswer answer = PlayerCall(
             "GET", "/v1/leaderboards/" + GamesWire::PathPart(leaderboardId) + "/around-me?limit=" + std::to_string(limit));
-        std::vector<LeaderboardEntry> entries = answer.Ok() ? Entries(answer.body, account_->playerId)
+        std::vector<LeaderboardEntry> entries = answer.Ok() ? GamesWire::ReadEntries(answer.body, account_->playerId)
                                                             : std::vector<LeaderboardEntry>{};
         Answer([ok = answer.Ok(), entries = std::move(entries), done = std::move(done)]() mutable {
             if (done) done(ok, std::move(entries));
@@ -280,15 +269,10 @@ void HttpGames::LoadAchievements(std::function<void(bool, std::vector<Achievemen
     }
     Ask([this, done = std::move(done)]() mutable {
         const GamesAnswer answer = PlayerCall("GET", "/v1/achievements");
-        std::vector<AchievementState> states;
-        if (answer.Ok() && answer.body.contains("achievements") && answer.body["achievements"].is_array())
-            for (const Json& item : answer.body["achievements"]) {
-                AchievementState state{Text(item, "id"), 0, item.value("unlocked", false)};
-                if (item.contains("percent") && item["percent"].is_number())
-                    state.percent = std::clamp(item["percent"].get<double>(), 0.0, 100.0);
-                if (state.unlocked) unlockedIds_.insert(state.id);
-                states.push_back(std::move(state));
-            }
+        std::vector<AchievementState> states = answer.Ok() ? GamesWire::ReadAchievements(answer.body)
+                                                           : std::vector<AchievementState>{};
+        for (const AchievementState& state : states)
+            if (state.unlocked) unlockedIds_.insert(state.id);
         if (answer.Ok()) unlockedKnown_ = true;
         Answer([ok = answer.Ok(), states = std::move(states), done = std::move(done)]() mutable {
             if (done) done(ok, std::move(states));
@@ -407,7 +391,10 @@ void HttpGames::CommitSavedGame(SavedGameHandle game, const SavedGameUpdate& upd
             written->name = based->name;
             written->description = body["description"].get<std::string>();
             written->playedTime = update.playedTime;
-            written->version = Integer(answer.body, "version");
+            written->version = answer.body.is_object() && answer.body.contains("version") &&
+                                       answer.body["version"].is_number_integer()
+                                   ? answer.body["version"].get<std::int64_t>()
+                                   : based->version + 1;
             written->data = std::move(data);
             handed = std::move(written);
         } else if (status == GamesStatus::ConflictError) {
@@ -599,9 +586,8 @@ void HttpGames::SignInNow(std::function<void(bool, std::string)> answer) {
 GamesAnswer HttpGames::LoadUnlocked() {
     GamesAnswer answer = PlayerCall("GET", "/v1/achievements");
     if (!answer.Ok()) return answer;
-    if (answer.body.contains("achievements") && answer.body["achievements"].is_array())
-        for (const Json& item : answer.body["achievements"])
-            if (item.is_object() && item.value("unlocked", false)) unlockedIds_.insert(Text(item, "id"));
+    for (const AchievementState& state : GamesWire::ReadAchievements(answer.body))
+        if (state.unlocked) unlockedIds_.insert(state.id);
     unlockedKnown_ = true;
     return answer;
 }
@@ -626,7 +612,9 @@ bool HttpGames::SendNextReport() {
         pause_ = std::chrono::milliseconds(0);
         if (outOfReachSaid_) Note(kInfo, "Games server: answering again; the outbox is being sent");
         outOfReachSaid_ = false;
-        if (report->kind == OutboxReport::Kind::Progress && answer.body.value("unlocked", false) &&
+        const bool unlocks = answer.body.is_object() && answer.body.contains("unlocked") &&
+                             answer.body["unlocked"].is_boolean() && answer.body["unlocked"].get<bool>();
+        if (report->kind == OutboxReport::Kind::Progress && unlocks &&
             unlockedIds_.insert(report->id).second)
             Answer([this, id = report->id] {
                 if (!unlocked_) return;
