@@ -321,6 +321,20 @@ TEST_F(HttpGamesTest, WithTheServerAwayANewPlayerCannotSignInButAKnownOnePlaysOn
     EXPECT_EQ(Open(*known, "slot").first, GamesStatus::TimeoutError);
 }
 
+TEST_F(HttpGamesTest, ASignInRefusedForATestAsksTheServerNothing) {
+    HttpGames::Options options;
+    options.url = *GamesServerUrl::Parse(server->Url());
+    options.dataDir = Data("player");
+    options.acceptSignIn = false;
+    HttpGames games(std::move(options));
+    games.Initialize(GamesConfig{.savedGames = true});
+    games.Activate();
+    std::optional<bool> signedIn;
+    games.SignIn([&](bool ok) { signedIn = ok; });
+    EXPECT_FALSE(Await(games, signedIn));
+    EXPECT_FALSE(fs::exists(Data("player") / "account.json")) << "no player was made";
+}
+
 TEST_F(HttpGamesTest, TheRefusalsOfTheGameThreadComeOnALaterPump) {
     auto games = Client(Data("player"), false);  // not signed in
     int answered = 0;
