@@ -86,6 +86,16 @@ void ScriptedGames::ReportScore(std::int64_t score, const std::string& leaderboa
     });
 }
 
+void ScriptedGames::LoadPlayerScore(const std::string& leaderboardId,
+                                    std::function<void(bool, std::optional<std::int64_t>)> done) {
+    Record("load score", {leaderboardId});
+    Complete([this, leaderboardId, ok = Answer("load score"), done = std::move(done)] {
+        std::optional<std::int64_t> best;
+        if (auto found = bests_.find(leaderboardId); ok && found != bests_.end()) best = found->second;
+        if (done) done(ok, best);
+    });
+}
+
 void ScriptedGames::ReportProgress(const std::string& achievementId, double percent,
                                    std::function<void(bool)> done) {
     Record("report progress", {achievementId, Text(percent)});
@@ -96,18 +106,6 @@ void ScriptedGames::ReportProgress(const std::string& achievementId, double perc
             std::function<void(const std::string&)> listener = unlockListener_;
             listener(achievementId);
         }
-    });
-}
-
-void ScriptedGames::LoadPlayerScore(const std::string& leaderboardId,
-                                    std::function<void(bool, std::optional<std::int64_t>)> done) {
-    Record("load player score", {leaderboardId});
-    Complete([this, leaderboardId, ok = Answer("load player score"), done = std::move(done)] {
-        std::optional<std::int64_t> best;
-        if (auto board = boards_.find(leaderboardId); ok && board != boards_.end())
-            for (const LeaderboardEntry& entry : board->second.around)
-                if (entry.isPlayer) best = entry.score;
-        if (done) done(ok, best);
     });
 }
 

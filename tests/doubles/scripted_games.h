@@ -12,10 +12,9 @@
 /// One request the game made, with its arguments as text.
 struct GamesCall {
     std::string op;  // "initialize", "debug logging", "activate", "sign in", "report score",
-                     // "load player score", "load top scores", "load around player",
-                     // "report progress", "load achievements", "load player name",
-                     // "set player name", "show leaderboards", "show achievements", "open",
-                     // "read", "commit"
+                     // "load score", "report progress", "show leaderboards", "show achievements", "open",
+                     // "read", "commit", and the reads of the screens: "load top scores",
+                     // "load around player", "load achievements", "load player name", "set player name"
     std::vector<std::string> args;
 };
 
@@ -54,6 +53,8 @@ public:
     void SetPlayerNameText(std::string name) { playerName_ = std::move(name); }
     /// Signs the player in or out at once, without a sign-in request.
     void SetSignedIn(bool signedIn) { signedIn_ = signedIn; }
+    /// The player's best on a leaderboard, as "load score" answers it; none until set.
+    void SetBest(const std::string& leaderboardId, std::int64_t best) { bests_[leaderboardId] = best; }
     /// Stores a saved game as if the cloud held it.
     void SetSavedGame(const std::string& name, ScriptedSavedGame game) {
         savedGames_[name] = std::move(game);
@@ -84,6 +85,7 @@ public:
     void SignIn(std::function<void(bool)> done) override;
     void ReportScore(std::int64_t score, const std::string& leaderboardId,
                      std::function<void(bool)> done) override;
+    /// Answers from SetBest, or with no best; SetAnswer("load score", false) makes it fail.
     void LoadPlayerScore(const std::string& leaderboardId,
                          std::function<void(bool, std::optional<std::int64_t>)> done) override;
     void LoadTopScores(const std::string& leaderboardId, int count,
@@ -123,6 +125,7 @@ private:
     std::map<std::string, bool> answers_;
     std::map<std::string, GamesStatus> statuses_;
     std::map<std::string, std::deque<GamesStatus>> queued_;
+    std::map<std::string, std::int64_t> bests_;
     std::map<std::string, Board> boards_;
     std::vector<AchievementState> achievements_;
     std::set<std::string> unlocked_;
