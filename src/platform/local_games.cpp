@@ -179,6 +179,16 @@ struct LocalGames::Store {
         return insert.Step() == SQLITE_DONE || Failed("store a score");
     }
 
+    /// The best score on the leaderboard, or nothing when there is none (then ok tells a failure).
+    std::optional<std::int64_t> FindBest(const std::string& leaderboardId, bool& ok) {
+        Statement select(db, "SELECT best FROM leaderboards WHERE id = ?1");
+        select.Bind(1, leaderboardId);
+        const int rc = select.Step();
+        ok = rc == SQLITE_ROW || rc == SQLITE_DONE || Failed("read a score");
+        if (rc != SQLITE_ROW) return std::nullopt;
+        return select.Int(0);
+    }
+
     bool AddProgress(const std::string& achievementId, double percent) {
         Statement insert(db, R"sql(
             INSERT INTO achievements(id, reports, progress) VALUES(?1, 1, ?2)
@@ -315,6 +325,17 @@ void LocalGames::ReportScore(std::int64_t score, const std::string& leaderboardI
     pending_.Post([this, score, leaderboardId, done = std::move(done)] {
         const bool taken = IsSignedIn() && store_ && store_->AddScore(leaderboardId, score);
         if (done) done(taken);
+    });
+}
+
+void LocalGames::LoadPlayerScore(const std::string& leaderboardId,
+                                 std::function<void(bool, std::optional<std::int64_t>)> done) {
+    Debug("load score of " + leaderboardId);
+    pending_.Post([this, leaderboardId, done = std::move(done)] {
+        bool ok = IsSignedIn() && store_;
+        std::optional<std::int64_t> best;
+        if (ok) best = store_->FindBest(leaderboardId, ok);
+        if (done) done(ok, ok ? best : std::nullopt);
     });
 }
 
