@@ -238,6 +238,7 @@ void WidgetSystem::DeliverTap(float x, float y) {
     }
     if (chosenFrom) {
         chosenFrom->SetValue(chosenFrom->items[static_cast<std::size_t>(chosen)]);
+        Pressed(*chosenFrom);
         return;
     }
     if (onOpenList) return;
@@ -245,14 +246,26 @@ void WidgetSystem::DeliverTap(float x, float y) {
     for (auto it = shown.rbegin(); it != shown.rend(); ++it) {
         Widget* w = *it;
         if (!w->CatchesTaps() || !w->rect.Contains(x, y)) continue;
-        if (auto* button = dynamic_cast<Button*>(w))
-            button->Click();
-        else if (auto* toggle = dynamic_cast<Toggle*>(w))
-            toggle->SetValue(!toggle->Value());
-        else if (auto* popup = dynamic_cast<PopupList*>(w))
-            popup->open = true;
+        Press(*w);
         return;  // the topmost catching widget takes the tap, whatever it is
     }
+}
+
+void WidgetSystem::Press(Widget& widget) {
+    if (auto* button = dynamic_cast<Button*>(&widget))
+        button->Click();
+    else if (auto* toggle = dynamic_cast<Toggle*>(&widget))
+        toggle->SetValue(!toggle->Value());
+    else if (auto* popup = dynamic_cast<PopupList*>(&widget))
+        popup->open = true;
+    else
+        return;  // a catching panel takes the tap and does nothing
+    Pressed(widget);
+}
+
+void WidgetSystem::Pressed(Widget& widget) {
+    // Copied: the listener may replace itself.
+    if (std::function<void(Widget&)> listener = pressListener_) listener(widget);
 }
 
 void WidgetSystem::DeliverClick(const std::string& name) {
@@ -261,10 +274,7 @@ void WidgetSystem::DeliverClick(const std::string& name) {
         Log::Warning("click " + name + ": nothing shown by that name any more");
         return;
     }
-    if (auto* button = dynamic_cast<Button*>(w))
-        button->Click();
-    else if (auto* toggle = dynamic_cast<Toggle*>(w))
-        toggle->SetValue(!toggle->Value());
+    Press(*w);
 }
 
 void WidgetSystem::DeliverChoice(const std::string& popupName, const std::string& value) {
@@ -275,6 +285,7 @@ void WidgetSystem::DeliverChoice(const std::string& popupName, const std::string
     }
     popup->open = false;
     popup->SetValue(value);
+    Pressed(*popup);
 }
 
 void WidgetSystem::AddSprite(std::shared_ptr<const Texture> texture) {

@@ -196,6 +196,12 @@ public:
     bool QueueChoice(std::string_view popupName, std::string value);
     /// Whether interactions wait for the next dispatch.
     bool HasQueued() const { return !queue_.empty(); }
+    /// Presses a widget at once, as a player's tap on it does: clicks a button, flips a toggle,
+    /// opens a pop-up list. Then tells the press listener.
+    void Press(Widget& widget);
+    /// Told after each press of a button, toggle or pop-up list and each choice from a list, by a
+    /// player or a script, once its handlers have run (the click sounds). One listener; null for none.
+    void SetPressListener(std::function<void(Widget&)> listener) { pressListener_ = std::move(listener); }
 
     /// Every shown widget, in draw order (depth, then creation order).
     std::vector<Widget*> ShownWidgets() const;
@@ -233,6 +239,9 @@ private:
     PopupList* ShownPopup(std::string_view name) const;
 
     Engine& engine_;
+    void Pressed(Widget& widget);
+
     std::vector<Interaction> queue_;
     std::unordered_map<std::string, std::shared_ptr<const Texture>> sprites_;
+    std::function<void(Widget&)> pressListener_;
 };
