@@ -66,6 +66,9 @@ int RunCommandLine(int argc, char** argv) {
     auto* framesOpt = app.add_option("--frames", frames, "headless: stop after N frames")->check(CLI::NonNegativeNumber);
     auto* logOpt = app.add_option("--log", logFile, "append the debug log to FILE");
     auto* shotOpt = app.add_option("--screenshot", screenshot, "after the run, draw the last frame into FILE as PNG");
+    bool noEffects = false;
+    app.add_flag("--no-effects", noEffects,
+                 "draw without the effects around the rules (star field, trail, shake, debris, panels coming in)");
 
     auto* settingsCmd = app.add_subcommand("settings", "read and change the stored settings");
     std::string settingsDataDir, key, value;
@@ -136,6 +139,7 @@ int RunCommandLine(int argc, char** argv) {
     if (*framesOpt) options.frames = frames;
     if (*logOpt) options.logFile = logFile;
     if (*shotOpt) options.screenshot = screenshot;
+    options.effects = !noEffects;
     if (options.script && !options.headless) {
         std::cerr << "skyrocket: --script plays headless only; add --headless\n";
         return kBadCommandLine;

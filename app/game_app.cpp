@@ -9,6 +9,7 @@
 
 #include "content/scenes.h"
 #include "platform/ads.h"
+#include "platform/effects.h"
 #include "platform/games_client.h"
 #include "platform/local_ads.h"
 #include "platform/local_games.h"
@@ -39,6 +40,7 @@ GameApp::GameApp(const GameOptions& options) : options_(options), log_(std::make
     }
     Log::ToConsole(!options_.headless);
 
+    SetEffectsOn(options_.effects);
     if (options_.seed)
         Random::Seed(*options_.seed);
     else

@@ -296,6 +296,9 @@ public:
     Shape shape = Shape::Box;
     float width = 1, height = 1;
     int layer = 0;  ///< drawn in ascending layer order
+    /// Layers at or below this are the sky: drawn first, stretched to cover the whole view
+    /// whatever the camera looks at.
+    static constexpr int kSkyLayer = -100;
     bool enabled = true;
     Material material;
 };
@@ -315,7 +318,11 @@ public:
     float speed = 4;        ///< world units a second
     float lifetime = 1.2f;  ///< seconds a burst lasts; bursts repeat while looping
     bool loop = false;
-    double startedAt = -1;  ///< scaled time at which the object became active; set by the engine
+    float delay = 0;        ///< seconds after the start before the first burst
+    double startedAt = -1;  ///< scaled time at which the object became active
+
+protected:
+    void ActiveChanged(bool active) override;
 };
 
 // [SECTION] The engine ---------------------------------------------------------------------------

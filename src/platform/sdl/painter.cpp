@@ -73,11 +73,15 @@ Painter::~Painter() {
 }
 
 SDL_FPoint Painter::ToWindow(float x, float y) const {
-    return {box_.x + x * box_.scale, box_.y + y * box_.scale};
+    const Placement& p = placement_;
+    const float px = p.pivotX + (x - p.pivotX) * p.scale + p.dx, py = p.pivotY + (y - p.pivotY) * p.scale + p.dy;
+    return {box_.x + px * box_.scale, box_.y + py * box_.scale};
 }
 
 SDL_FRect Painter::ToWindow(Rect r) const {
-    return {box_.x + r.x * box_.scale, box_.y + r.y * box_.scale, r.w * box_.scale, r.h * box_.scale};
+    const SDL_FPoint at = ToWindow(r.x, r.y);
+    const float k = box_.scale * placement_.scale;
+    return {at.x, at.y, r.w * k, r.h * k};
 }
 
 void Painter::Flush() {
@@ -145,6 +149,8 @@ void Painter::FillRect(Rect r, Color c) {
 }
 
 void Painter::FillGradient(Rect r, Color top, Color bottom) {
+    top = Placed(top);
+    bottom = Placed(bottom);
     if ((top.a <= 0 && bottom.a <= 0) || r.w <= 0 || r.h <= 0) return;
     // Whole pixels, so that neighbouring shapes meet without a seam or an overlap.
     const SDL_FRect f = ToWindow(r);
@@ -152,12 +158,15 @@ void Painter::FillGradient(Rect r, Color top, Color bottom) {
 }
 
 void Painter::FillRounded(Rect r, float radius, Color top, Color bottom) {
+    top = Placed(top);
+    bottom = Placed(bottom);
     if ((top.a <= 0 && bottom.a <= 0) || r.w <= 0 || r.h <= 0) return;
     radius = std::clamp(radius, 0.0f, std::min(r.w, r.h) / 2);
     const SDL_FRect f = ToWindow(r);
     const float x0 = std::round(f.x), x3 = std::round(f.x + f.w), y0 = std::round(f.y),
                 y3 = std::round(f.y + f.h);
-    const float rad = std::min(std::round(radius * box_.scale), std::floor(std::min(x3 - x0, y3 - y0) / 2));
+    const float rad = std::min(std::round(radius * box_.scale * placement_.scale),
+                               std::floor(std::min(x3 - x0, y3 - y0) / 2));
     if (rad < 1) {
         Bands(x0, x3, y0, y3, top, bottom);
         return;
@@ -175,10 +184,11 @@ void Painter::FillRounded(Rect r, float radius, Color top, Color bottom) {
 }
 
 void Painter::FillCircle(float cx, float cy, float radius, Color c) {
+    c = Placed(c);
     if (c.a <= 0 || radius <= 0) return;
     const SDL_Color s = ToSdl(c);
     const SDL_FPoint centre = ToWindow(cx, cy);
-    const float r = radius * box_.scale;
+    const float r = radius * box_.scale * placement_.scale;
     const SDL_FRect f{centre.x - r, centre.y - r, 2 * r, 2 * r};
     if (!disc_) {
         Solid(f, s);
@@ -190,6 +200,7 @@ void Painter::FillCircle(float cx, float cy, float radius, Color c) {
 }
 
 void Painter::FillTriangle(float x0, float y0, float x1, float y1, float x2, float y2, Color c) {
+    c = Placed(c);
     if (c.a <= 0) return;
     const SDL_Color s = ToSdl(c);
     vertices_.push_back({ToWindow(x0, y0), s, {0, 0}});
@@ -199,6 +210,7 @@ void Painter::FillTriangle(float x0, float y0, float x1, float y1, float x2, flo
 }
 
 void Painter::Image(SDL_Texture* texture, Rect r, Color tint) {
+    tint = Placed(tint);
     if (!texture || tint.a <= 0) return;
     const SDL_Color s = ToSdl(tint);
     SDL_SetTextureColorMod(texture, s.r, s.g, s.b);
@@ -208,11 +220,15 @@ void Painter::Image(SDL_Texture* texture, Rect r, Color tint) {
 }
 
 void Painter::Text(std::string_view text, Rect r, const TextStyle& style, Color color, Color shadow) {
+    color = Placed(color);
+    shadow = Placed(shadow);
     if (text.empty() || color.a <= 0) return;
-    const SDL_FRect f = ToWindow(r);
-    const TextImage image = texts_.Get(text, style, box_.scale, f.w, f.h);
+    // Laid out at the box's own size, so a scaled placement reuses the text rendered for it.
+    const TextImage image = texts_.Get(text, style, box_.scale, r.w * box_.scale, r.h * box_.scale);
     if (!image.texture) return;
-    const auto w = static_cast<float>(image.width), h = static_cast<float>(image.height);
+    const SDL_FRect f = ToWindow(r);
+    const auto w = static_cast<float>(image.width) * placement_.scale,
+               h = static_cast<float>(image.height) * placement_.scale;
     float x = f.x + (f.w - w) / 2;
     if (style.align == TextAlign::Left) x = f.x;
     if (style.align == TextAlign::Right) x = f.x + f.w - w;
