@@ -173,9 +173,9 @@ void Explode(SceneObject& at) {
         float speed, lifetime;
     };
     const Burst bursts[] = {
-        {{1, 0.97f, 0.85f, 1}, 90, 7.5f, 0.55f},
-        {{1, 0.75f, 0.2f, 1}, 120, 4.5f, 1.5f},
-        {{1, 0.35f, 0.25f, 1}, 70, 2.6f, 1.9f},
+        {{1, 0.97f, 0.85f, 1}, 110, 8, 0.6f},
+        {{1, 0.78f, 0.22f, 1}, 160, 5.5f, 1.7f},
+        {{1, 0.38f, 0.28f, 1}, 90, 3, 2.1f},
     };
     Engine& engine = at.GetEngine();
     int index = 0;
@@ -242,7 +242,7 @@ void BuildScreens(Engine& engine, SceneObject& root, GUIManager& gui, StageManag
     // Level won.
     SceneObject& won = FullPanel(engine, root, "WONPanel", "WELL DONE!");
     gui.WONPanel = &won;
-    OverTheWorld(won, {0.02f, 0.02f, 0.08f, 0.25f}, {0.02f, 0.03f, 0.1f, 0.7f}, 0.6f);
+    OverTheWorld(won, {0.02f, 0.02f, 0.08f, 0.12f}, {0.02f, 0.03f, 0.1f, 0.6f}, 0.6f);
     won.Add<AudioSource>().clip = Sounds::WinPanelChime();
     gui.levelLabel = &MakeLabel(engine, won, "levelLabel", Centered(280, 680, 70), "", 48);
     const Rect starAt[3] = {{150, 400, 130, 130}, {295, 370, 130, 130}, {440, 400, 130, 130}};
