@@ -36,8 +36,8 @@ public:
 
     Color hot{1, 0.95f, 0.7f, 1};    ///< a fresh spark
     Color cool{0.95f, 0.3f, 0.1f, 1};  ///< a spark about to go out
-    float lifetime = 0.45f;            ///< seconds a spark lasts (at most kMaxNotes frames)
-    float size = 0.22f;                ///< a fresh spark's half size, in world units
+    float lifetime = 0.5f;             ///< seconds a spark lasts (at most kMaxNotes frames)
+    float size = 0.26f;                ///< a fresh spark's half size, in world units
     float drift = 1.6f;                ///< world units a second a spark sinks behind its object
 
     void OnEnabled() override;

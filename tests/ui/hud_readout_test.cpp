@@ -85,7 +85,9 @@ TEST_F(HudReadoutTest, AMarathonShowsTheBestOfItsStagesBoardWhenTheServiceHasOne
         EXPECT_FALSE(ShownNamed("hudLevelStrip"));
         EXPECT_TRUE(ShownNamed("heightDisplay"));
         EXPECT_EQ(ShownNamed("hudBestLabel"), c.best != nullptr);
-        if (c.best) EXPECT_EQ(LabelNamed("hudBestLabel").text, c.best);
+        if (c.best) {
+            EXPECT_EQ(LabelNamed("hudBestLabel").text, c.best);
+        }
         Frames(20);  // a flight asks once
         EXPECT_EQ(games.Count("load score"), asked + (c.signedIn ? 1 : 0));
     }

@@ -140,7 +140,9 @@ TEST_F(PanelFeedbackTest, TheWinsStarsChimeOneAfterAnotherAsTheyPopIn) {
             }
         }
         EXPECT_EQ(heard, c.chimes);
-        if (!c.chimes.empty()) EXPECT_GT(firstAt, 0.4) << "the first star waits for the panel to rise";
+        if (!c.chimes.empty()) {
+            EXPECT_GT(firstAt, 0.4) << "the first star waits for the panel to rise";
+        }
     }
 }
 

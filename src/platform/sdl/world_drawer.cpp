@@ -325,19 +325,32 @@ void WorldDrawer::DrawStarField(const View& view, double time) {
 void WorldDrawer::DrawTrails(const View& view, double time) {
     if (!glow_ || trails_.empty()) return;
     for (const Trail* trail : trails_) {
-        trail->ForEachLive(time, [&](const Trail::Note& note, std::size_t) {
-            const auto age = static_cast<float>(time - note.time);
-            const float life = std::clamp(age / trail->lifetime, 0.0f, 1.0f);
-            const std::uint32_t seed = Mix(0x7A11u, static_cast<std::uint32_t>(std::llround(note.time * 1000.0)));
-            // Each spark sinks behind where it was left and spreads a little sideways as it cools.
-            const float x = note.at.x + (Unit(seed, 0) - 0.5f) * 0.9f * age;
-            const float y = note.at.y - trail->drift * age;
-            const float size = trail->size * (1 - 0.7f * life) * (0.8f + 0.4f * Unit(seed, 1));
-            Color c = Between(trail->hot, trail->cool, std::min(1.0f, life * 1.4f));
-            c.a *= std::pow(1 - life, 1.4f);
-            const SDL_Color s = ToSdl(c);
-            PushQuad(view, x, y, size, size, 0, s, s);
-        });
+        // A spark at each note and one half way to the next, so a fast climb leaves no gaps.
+        notes_.clear();
+        trail->ForEachLive(time, [&](const Trail::Note& note, std::size_t) { notes_.push_back(note); });
+        for (std::size_t i = 0; i < notes_.size(); ++i) {
+            const Trail::Note& note = notes_[i];
+            const bool between = i + 1 < notes_.size();
+            for (int half = 0; half < (between ? 2 : 1); ++half) {
+                Trail::Note at = note;
+                if (half == 1) {
+                    const Trail::Note& next = notes_[i + 1];
+                    at = {note.at + (next.at - note.at) * 0.5f, (note.time + next.time) / 2};
+                }
+                const auto age = static_cast<float>(time - at.time);
+                const float life = std::clamp(age / trail->lifetime, 0.0f, 1.0f);
+                const std::uint32_t seed =
+                    Mix(0x7A11u + static_cast<std::uint32_t>(half), static_cast<std::uint32_t>(std::llround(at.time * 1000.0)));
+                // Each spark sinks behind where it was left and spreads a little sideways as it cools.
+                const float x = at.at.x + (Unit(seed, 0) - 0.5f) * 0.9f * age;
+                const float y = at.at.y - trail->drift * age;
+                const float size = trail->size * (1 - 0.7f * life) * (0.8f + 0.4f * Unit(seed, 1));
+                Color c = Between(trail->hot, trail->cool, std::min(1.0f, life * 1.4f));
+                c.a *= std::pow(1 - life, 1.4f);
+                const SDL_Color s = ToSdl(c);
+                PushQuad(view, x, y, size, size, 0, s, s);
+            }
+        }
     }
     Flush(glow_);
 }

@@ -67,6 +67,7 @@ private:
     std::vector<Drawn> drawn_;
     std::vector<const ParticleEffect*> sparks_;
     std::vector<const Trail*> trails_;
+    std::vector<Trail::Note> notes_;  // one trail's live notes, oldest first
     std::vector<const CameraShake*> shakes_;
     std::vector<const Debris*> debris_;
     std::vector<SDL_Vertex> vertices_;
