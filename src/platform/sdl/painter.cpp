@@ -84,9 +84,9 @@ SDL_FRect Painter::ToWindow(Rect r) const {
     return {at.x, at.y, r.w * k, r.h * k};
 }
 
-void Painter::Flush() {
+void Painter::Flush(SDL_Texture* texture) {
     if (!vertices_.empty())
-        SDL_RenderGeometry(renderer_, white_, vertices_.data(), static_cast<int>(vertices_.size()),
+        SDL_RenderGeometry(renderer_, texture ? texture : white_, vertices_.data(), static_cast<int>(vertices_.size()),
                            indices_.empty() ? nullptr : indices_.data(), static_cast<int>(indices_.size()));
     vertices_.clear();
     indices_.clear();
@@ -223,27 +223,35 @@ void Painter::Text(std::string_view text, Rect r, const TextStyle& style, Color 
     color = Placed(color);
     shadow = Placed(shadow);
     if (text.empty() || color.a <= 0) return;
-    // Laid out at the box's own size, so a scaled placement reuses the text rendered for it.
-    const TextImage image = texts_.Get(text, style, box_.scale, r.w * box_.scale, r.h * box_.scale);
-    if (!image.texture) return;
+    // Laid out at the box's own size, so a scaled placement reuses the layout made for it.
+    const TextLayout& layout = texts_.Get(text, style, box_.scale, r.w * box_.scale, r.h * box_.scale);
+    SDL_Texture* atlas = texts_.Atlas();
+    if (layout.glyphs.empty() || !atlas) return;
+    const float k = placement_.scale;
     const SDL_FRect f = ToWindow(r);
-    const auto w = static_cast<float>(image.width) * placement_.scale,
-               h = static_cast<float>(image.height) * placement_.scale;
+    const float w = static_cast<float>(layout.width) * k, h = static_cast<float>(layout.height) * k;
     float x = f.x + (f.w - w) / 2;
     if (style.align == TextAlign::Left) x = f.x;
     if (style.align == TextAlign::Right) x = f.x + f.w - w;
     // Whole pixels keep the glyphs sharp.
-    SDL_FRect at{std::round(x), std::round(f.y + (f.h - h) / 2), w, h};
+    const float left = std::round(x), top = std::round(f.y + (f.h - h) / 2);
+    const float texel = 1.0f / static_cast<float>(texts_.AtlasSize());
+    auto glyphs = [&](float dx, float dy, SDL_Color c) {
+        for (const GlyphQuad& g : layout.glyphs) {
+            const float x0 = left + g.x * k + dx, y0 = top + g.y * k + dy, x1 = x0 + g.w * k, y1 = y0 + g.h * k;
+            const float u0 = g.u * texel, v0 = g.v * texel, u1 = (g.u + g.w) * texel, v1 = (g.v + g.h) * texel;
+            const auto base = static_cast<int>(vertices_.size());
+            vertices_.push_back({{x0, y0}, c, {u0, v0}});
+            vertices_.push_back({{x1, y0}, c, {u1, v0}});
+            vertices_.push_back({{x1, y1}, c, {u1, v1}});
+            vertices_.push_back({{x0, y1}, c, {u0, v1}});
+            indices_.insert(indices_.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
+        }
+    };
     if (shadow.a > 0) {
         const float off = std::max(1.0f, std::round(2 * box_.scale));
-        const SDL_Color s = ToSdl(shadow);
-        SDL_SetTextureColorMod(image.texture, s.r, s.g, s.b);
-        SDL_SetTextureAlphaMod(image.texture, s.a);
-        SDL_FRect shadowAt{at.x + off, at.y + off, w, h};
-        SDL_RenderCopyF(renderer_, image.texture, nullptr, &shadowAt);
+        glyphs(off, off, ToSdl(shadow));
     }
-    const SDL_Color c = ToSdl(color);
-    SDL_SetTextureColorMod(image.texture, c.r, c.g, c.b);
-    SDL_SetTextureAlphaMod(image.texture, c.a);
-    SDL_RenderCopyF(renderer_, image.texture, nullptr, &at);
+    glyphs(0, 0, ToSdl(color));
+    Flush(atlas);
 }

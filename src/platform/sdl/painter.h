@@ -80,7 +80,8 @@ private:
     SDL_FPoint ToWindow(float x, float y) const;
     /// The colour faded by the placement.
     Color Placed(Color c) const { return {c.r, c.g, c.b, c.a * placement_.alpha}; }
-    void Flush();
+    /// Draws the vertices gathered so far with the texture (the white one by default).
+    void Flush(SDL_Texture* texture = nullptr);
     /// Copies a quarter of the disc (0 top left, 1 top right, 2 bottom right, 3 bottom left).
     void Corner(int quarter, const SDL_FRect& r, SDL_Color c);
     /// Horizontal bands from top to bottom (whole window pixels), the colour going top to bottom.

@@ -53,6 +53,10 @@ public:
         }
         // Without this SDL would present software frames through a GL texture after all.
         if (options.software) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        // The game draws RGBA pictures only, which GL's fixed pipeline draws as well; SDL's shader
+        // programs (for video formats the game never uses) would cost a GL driver on the CPU
+        // megabytes to compile.
+        SDL_SetHint(SDL_HINT_RENDER_OPENGL_SHADERS, "0");
         window_ = SDL_CreateWindow("Skyrocket", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options.width,
                                    options.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
         if (!window_) {
