@@ -15,6 +15,11 @@ Color Mix(Color a, Color b, float t) {
 
 }  // namespace
 
+void KeepTexturing(SDL_Texture* made) {
+    // Other renderers answer that they have no GL texture to bind, which changes nothing.
+    if (made) SDL_GL_BindTexture(made, nullptr, nullptr);
+}
+
 SDL_Color ToSdl(Color c) {
     return {Byte(c.r), Byte(c.g), Byte(c.b), Byte(c.a)};
 }
@@ -36,6 +41,7 @@ SDL_Texture* MakeTexture(SDL_Renderer* renderer, int size, const std::vector<Uin
         SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, size, size);
     if (!t) return nullptr;
     SDL_UpdateTexture(t, nullptr, pixels.data(), size * 4);
+    KeepTexturing(t);
     SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
     SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
     return t;

@@ -11,6 +11,7 @@
 #include <filesystem>
 
 #include "platform/log.h"
+#include "platform/sdl/painter.h"
 
 namespace {
 
@@ -162,6 +163,7 @@ void TextCache::MakeAtlas(int size) {
     }
     SDL_SetTextureBlendMode(atlas_, SDL_BLENDMODE_BLEND);
     SDL_SetTextureScaleMode(atlas_, SDL_ScaleModeLinear);
+    KeepTexturing(atlas_);
     std::vector<std::uint32_t> pixels(coverage_.size());
     for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = 0x00FFFFFFu | static_cast<std::uint32_t>(coverage_[i]) << 24;
     SDL_UpdateTexture(atlas_, nullptr, pixels.data(), size * 4);
@@ -193,6 +195,7 @@ bool TextCache::Place(int w, int h, int& x, int& y) {
         if (atlasSize_ >= kLargestAtlas) return false;
         // Twice as wide and high: the glyphs keep their places, new shelves go below them.
         const int old = atlasSize_;
+        Log::Info("the text atlas grows to " + std::to_string(old * 2) + " pixels square");
         MakeAtlas(atlasSize_ * 2);
         shelfX_ = shelfHeight_ = 0;
         shelfY_ = old;

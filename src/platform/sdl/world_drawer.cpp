@@ -45,6 +45,7 @@ SDL_Texture* MakeRoundTexture(SDL_Renderer* renderer, Shape shape) {
                                              kSpriteSize, kSpriteSize);
     if (!texture) return nullptr;
     SDL_UpdateTexture(texture, nullptr, pixels.data(), kSpriteSize * 4);
+    KeepTexturing(texture);
     SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
     return texture;
 }
