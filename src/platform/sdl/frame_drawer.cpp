@@ -31,4 +31,5 @@ void FrameDrawer::Draw(Engine& engine, const Letterbox& box, CanvasPoint hover) 
     overlays_.Draw(painter_);
     textures_.EndFrame();
     texts_.EndFrame();
+    trim_.EndFrame();
 }

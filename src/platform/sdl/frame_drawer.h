@@ -4,6 +4,7 @@
 #include <SDL.h>
 
 #include "platform/engine.h"
+#include "platform/sdl/heap_trim.h"
 #include "platform/sdl/input_router.h"
 #include "platform/sdl/overlay_drawer.h"
 #include "platform/sdl/painter.h"
@@ -41,4 +42,5 @@ private:
     WorldDrawer world_;
     WidgetDrawer widgets_;
     OverlayDrawer overlays_;
+    HeapTrim trim_;
 };
