@@ -400,8 +400,8 @@ void BM_WindowMemory(benchmark::State& state) {
         state.SkipWithError("no video driver works here");
         return;
     }
-    char pattern[] = "/tmp/skyrocket-bench-XXXXXX";
-    if (!mkdtemp(pattern)) {
+    std::string pattern = (std::filesystem::temp_directory_path() / "skyrocket-bench-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) {
         state.SkipWithError("no scratch folder");
         return;
     }
