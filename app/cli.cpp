@@ -153,6 +153,9 @@ std::variant<CommandLine, int> ParseCommandLine(int argc, const char* const* arg
                                               static_cast<std::uint64_t>(std::numeric_limits<long>::max())));
     auto* logOpt = app.add_option("--log", logFile, "append the debug log to FILE");
     auto* shotOpt = app.add_option("--screenshot", screenshot, "after the run, draw the last frame into FILE as PNG");
+    bool noEffects = false;
+    app.add_flag("--no-effects", noEffects,
+                 "draw without the effects around the rules (star field, trail, shake, debris, panels coming in)");
 
     auto* settingsCmd = app.add_subcommand("settings", "read and change the stored settings");
     std::string settingsDataDir;
@@ -218,6 +221,7 @@ std::variant<CommandLine, int> ParseCommandLine(int argc, const char* const* arg
     if (*framesOpt) options.frames = frames;
     if (*logOpt) options.logFile = logFile;
     if (*shotOpt) options.screenshot = screenshot;
+    options.effects = !noEffects;
     return line;
 }
 

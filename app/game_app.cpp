@@ -10,6 +10,7 @@
 #include "content/scenes.h"
 #include "content/sprites.h"
 #include "platform/ads.h"
+#include "platform/effects.h"
 #include "platform/folder_lock.h"
 #include "platform/games_client.h"
 #include "platform/local_ads.h"
@@ -54,6 +55,7 @@ GameApp::GameApp(const GameOptions& options)
     Log::ToConsole(options_.headless ? Log::Level::Error : Log::Level::Info);
     if (lock_->Result() == FolderLock::Outcome::Unlockable) Log::Warning(lock_->Message() + "; playing without it");
 
+    SetEffectsOn(options_.effects);
     if (options_.seed)
         Random::Seed(*options_.seed);
     else

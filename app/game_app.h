@@ -28,6 +28,7 @@ struct GameOptions {
     std::optional<long> frames;
     std::optional<std::filesystem::path> logFile;
     std::optional<std::filesystem::path> screenshot;
+    bool effects = true;  ///< the effects around the rules: star field, trail, shake, debris, panels coming in
 };
 
 /// The per-user data folder: $XDG_DATA_HOME/skyrocket, else ~/.local/share/skyrocket.

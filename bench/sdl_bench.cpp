@@ -1,17 +1,34 @@
-// The window build: launch to the main menu beside SDL alone opening a window, and the cost of a
-// windowed frame. Without a display the offscreen (or dummy) video driver stands in.
+// The window build: launch to the main menu beside SDL alone opening a window, the cost of a
+// windowed frame, of the effects in it, and the memory the game holds beside a bare window.
+// Without a display the offscreen (or dummy) video driver stands in.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <ctime>
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "content/scenes.h"
 #include "content/sprites.h"
+#include "core/game_master.h"
+#include "flight/pilot.h"
+#include "game_app.h"
+#include "memory_child.h"
 #include "platform/ads.h"
+#include "platform/effects.h"
 #include "platform/engine.h"
 #include "platform/games_client.h"
 #include "platform/local_ads.h"
@@ -21,9 +38,73 @@
 #include "platform/settings.h"
 #include "platform/widgets.h"
 
+extern char** environ;
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+/// An X display for the window benchmarks: the one there is, else a private Xvfb kept for the run.
+/// SDL's offscreen driver would stand in otherwise, and its GL pixel buffers say nothing about a
+/// window: unthrottled they grow to gigabytes, and frames wait on read-backs.
+class BenchDisplay {
+public:
+    static bool Ensure() {
+        static BenchDisplay display;
+        return display.ready_;
+    }
+
+private:
+    BenchDisplay() {
+        const char* set = std::getenv("DISPLAY");
+        if (set && *set) {
+            ready_ = true;
+            return;
+        }
+        int pipeFds[2];
+        if (pipe(pipeFds) != 0) return;
+        const std::string fd = std::to_string(pipeFds[1]);
+        std::vector<std::string> args{"Xvfb", "-displayfd", fd, "-screen", "0", "1920x1080x24", "-nolisten", "tcp"};
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        const bool started = posix_spawnp(&pid_, "Xvfb", &actions, nullptr, argv.data(), environ) == 0;
+        posix_spawn_file_actions_destroy(&actions);
+        close(pipeFds[1]);
+        std::string number;
+        pollfd wait{pipeFds[0], POLLIN, 0};
+        // Xvfb writes its display number once it takes connections; ten seconds at most.
+        for (int i = 0; started && i < 100 && number.find('\n') == std::string::npos; ++i) {
+            if (poll(&wait, 1, 100) <= 0) continue;
+            char c[16];
+            const ssize_t n = read(pipeFds[0], c, sizeof c);
+            if (n <= 0) break;
+            number.append(c, static_cast<std::size_t>(n));
+        }
+        close(pipeFds[0]);
+        if (number.empty() || number.find('\n') == std::string::npos) return;
+        number.resize(number.find('\n'));
+        setenv("DISPLAY", (":" + number).c_str(), 1);
+        ready_ = true;
+    }
+    ~BenchDisplay() {
+        if (pid_ <= 0) return;
+        kill(pid_, SIGTERM);
+        waitpid(pid_, nullptr, 0);
+    }
+
+    pid_t pid_ = 0;
+    bool ready_ = false;
+};
+
+/// A display for a window, as the benchmarks want one; false when no video driver works at all.
+bool WindowDriver() {
+    BenchDisplay::Ensure();
+    return ChooseVideoDriver();
+}
 
 double Seconds(Clock::time_point from) {
     return std::chrono::duration<double>(Clock::now() - from).count();
@@ -86,7 +167,7 @@ struct WindowedGame {
 
 /// The reference: SDL video started, a window and a renderer opened and one frame presented.
 void BM_BareSdlWindow(benchmark::State& state) {
-    if (!ChooseVideoDriver()) {
+    if (!WindowDriver()) {
         state.SkipWithError("no video driver works here");
         return;
     }
@@ -104,7 +185,7 @@ BENCHMARK(BM_BareSdlWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Ite
 
 /// From nothing to the main menu presented: engine, window, renderer, sound, scenes, first frames.
 void BM_LaunchToMenu(benchmark::State& state) {
-    if (!ChooseVideoDriver()) {
+    if (!WindowDriver()) {
         state.SkipWithError("no video driver works here");
         return;
     }
@@ -150,7 +231,7 @@ BENCHMARK(BM_LaunchToMenu)->UseManualTime()->Unit(benchmark::kMillisecond)->Iter
 /// (second argument 0) or SDL's software one (1). Reports the 99th percentile of the game thread's
 /// CPU time a frame as p99_cpu_ms, and of the wall time as p99_ms.
 void BM_WindowFrame(benchmark::State& state) {
-    if (!ChooseVideoDriver()) {
+    if (!WindowDriver()) {
         state.SkipWithError("no video driver works here");
         return;
     }
@@ -189,4 +270,190 @@ void BM_WindowFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_WindowFrame)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMicrosecond);
 
+/// Plays level 1 over and over as a player would, a frame at a time: a flight the pilot wins and a
+/// moment on the win screen with its fireworks, then a flight it crashes and the retry screen.
+class Rounds {
+public:
+    explicit Rounds(Engine& engine) : engine_(engine) {}
+
+    /// Does what the player does before the coming frame: a press, or the pilot's steering.
+    void BeforeFrame() {
+        WidgetSystem& widgets = engine_.Widgets();
+        const GameMaster* hub = GameMaster::Instance();
+        if (widgets.IsShown("HUDPanel") && hub && hub->rocketState() == GameMaster::RocketState::FLYING) {
+            if (!pilot_) pilot_ = std::make_unique<Pilot>(engine_, crash_ ? Pilot::Goal::Crash : Pilot::Goal::Finish);
+            pilot_->Steer();
+            return;
+        }
+        if (pilot_) {
+            pilot_.reset();
+            crash_ = !crash_;
+            waited_ = 0;
+        }
+        // A second and a half on the screen that ends a flight, then through the menus again.
+        if (widgets.IsShown("WONPanel") || widgets.IsShown("RetryPanel")) {
+            if (++waited_ > 90) widgets.QueueClick("OnMainMenuClicked");
+            return;
+        }
+        for (const char* click : {"OnPlayLevelsClick", "OnHelpOKClick", "Level1"})
+            if (widgets.QueueClick(click)) return;
+    }
+
+private:
+    Engine& engine_;
+    std::unique_ptr<Pilot> pilot_;
+    bool crash_ = false;
+    int waited_ = 0;
+};
+
+/// Windowed frames with every effect on beside the same frames without them, taken in turn from one
+/// run of flights, wins and crashes (GL renderer, no vsync). Reports the 99th percentile of the game
+/// thread's CPU time a frame with the effects (p99_cpu_ms) and without (bare_p99_cpu_ms), their
+/// ratio (x_bare; budget 1.3) and the wall-time percentiles.
+void BM_FrameWithEffects(benchmark::State& state) {
+    if (!WindowDriver()) {
+        state.SkipWithError("no video driver works here");
+        return;
+    }
+    Services services;
+    Log::Capture log;
+    SdlBackendOptions options;
+    options.vsync = false;
+    WindowedGame game(options);
+    if (!game.backend) {
+        state.SkipWithError(LastError(log).c_str());
+        return;
+    }
+    Engine& engine = *game.engine;
+    engine.Launch();
+    Rounds rounds(engine);
+    for (int i = 0; i < 60; ++i) {  // the first frames make the textures and texts both kinds draw
+        rounds.BeforeFrame();
+        SetEffectsOn(i % 2 == 0);
+        engine.RunFrame();
+    }
+    std::vector<double> cpu[2], wall[2];
+    bool effects = true;
+    for (auto _ : state) {
+        state.PauseTiming();
+        rounds.BeforeFrame();
+        SetEffectsOn(effects);
+        state.ResumeTiming();
+        const auto start = Clock::now();
+        const double cpuStart = ThreadCpuSeconds();
+        engine.RunFrame();
+        cpu[effects].push_back(ThreadCpuSeconds() - cpuStart);
+        wall[effects].push_back(Seconds(start));
+        effects = !effects;
+    }
+    SetEffectsOn(true);
+    const double on = P99Ms(cpu[1]), off = P99Ms(cpu[0]);
+    state.counters["p99_cpu_ms"] = on;
+    state.counters["bare_p99_cpu_ms"] = off;
+    state.counters["x_bare"] = off > 0 ? on / off : 0;
+    state.counters["p99_ms"] = P99Ms(wall[1]);
+    state.counters["bare_p99_ms"] = P99Ms(wall[0]);
+}
+BENCHMARK(BM_FrameWithEffects)->Unit(benchmark::kMicrosecond)->Iterations(8000);
+
+/// What one child process reported: its resident memory at the end and at its peak, in kB.
+struct Resident {
+    long rssKb = 0, peakKb = 0;
+};
+
+/// The resident memory of this process, from /proc.
+Resident OwnResident() {
+    Resident r;
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmRSS:", 0) == 0) r.rssKb = std::stol(line.substr(6));
+        if (line.rfind("VmHWM:", 0) == 0) r.peakKb = std::stol(line.substr(6));
+    }
+    return r;
+}
+
+/// Runs this benchmark program again as a child that opens a window of the given kind and prints
+/// its resident memory; nothing when it cannot.
+std::optional<Resident> MeasureChild(const std::string& kind, const std::filesystem::path& scratch) {
+    const std::filesystem::path out = scratch / (kind + ".txt");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    std::string option = std::string(kMemoryChildOption) + kind, data = "--data-dir=" + (scratch / kind).string();
+    char* argv[] = {const_cast<char*>(self.c_str()), option.data(), data.data(), nullptr};
+    pid_t pid = 0;
+    int status = -1;
+    if (posix_spawn(&pid, self.c_str(), &actions, nullptr, argv, environ) == 0) waitpid(pid, &status, 0);
+    posix_spawn_file_actions_destroy(&actions);
+    Resident r;
+    std::ifstream in(out);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || !(in >> r.rssKb >> r.peakKb)) return std::nullopt;
+    return r;
+}
+
+/// The game's resident memory in a window, flying, winning and crashing level 1 with every effect on,
+/// on real stores in a fresh data folder (rss_mb, peak_mb), beside SDL alone opening a window with a
+/// renderer as the backend opens them (bare_rss_mb, bare_peak_mb); x_bare is the ratio of the two
+/// resident sizes (budget 1.2). Each is a fresh process.
+void BM_WindowMemory(benchmark::State& state) {
+    if (!WindowDriver()) {
+        state.SkipWithError("no video driver works here");
+        return;
+    }
+    std::string pattern = (std::filesystem::temp_directory_path() / "skyrocket-bench-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) {
+        state.SkipWithError("no scratch folder");
+        return;
+    }
+    const std::filesystem::path scratch = pattern;
+    std::optional<Resident> bare, game;
+    for (auto _ : state) {
+        bare = MeasureChild("bare", scratch);
+        game = MeasureChild("game", scratch);
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(scratch, ec);
+    if (!bare || !game) {
+        state.SkipWithError("a measuring child did not report");
+        return;
+    }
+    state.counters["rss_mb"] = static_cast<double>(game->rssKb) / 1024;
+    state.counters["peak_mb"] = static_cast<double>(game->peakKb) / 1024;
+    state.counters["bare_rss_mb"] = static_cast<double>(bare->rssKb) / 1024;
+    state.counters["bare_peak_mb"] = static_cast<double>(bare->peakKb) / 1024;
+    state.counters["x_bare"] = static_cast<double>(game->rssKb) / static_cast<double>(bare->rssKb);
+}
+BENCHMARK(BM_WindowMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 }  // namespace
+
+int RunMemoryChild(std::string_view kind, const std::filesystem::path& dataDir) {
+    if (!WindowDriver()) return 1;
+    if (kind == "bare") {
+        BareWindow window;
+        if (!window.Open(SdlBackendOptions{})) return 1;
+        const Resident r = OwnResident();
+        std::printf("%ld %ld\n", r.rssKb, r.peakKb);
+        return 0;
+    }
+    if (kind != "game" || dataDir.empty()) return 2;  // never the player's own data folder
+    GameOptions options;
+    options.dataDir = dataDir;
+    options.seed = 1;
+    options.logFile = dataDir / "bench.log";
+    GameApp app(options);
+    Engine& engine = app.engine();
+    engine.Launch();
+    Rounds rounds(engine);
+    // Forty seconds of play: flights won and crashed, and the screens between them.
+    for (int frame = 0; frame < 60 * 40; ++frame) {
+        rounds.BeforeFrame();
+        engine.RunFrame();
+    }
+    const Resident r = OwnResident();
+    std::printf("%ld %ld\n", r.rssKb, r.peakKb);
+    return 0;
+}

@@ -41,6 +41,9 @@ public:
     void ReportScore(std::int64_t, const std::string&, std::function<void(bool)> done) override {
         pending_.Post([done = std::move(done)] { done(true); });
     }
+    void LoadPlayerScore(const std::string&, std::function<void(bool, std::optional<std::int64_t>)> done) override {
+        pending_.Post([done = std::move(done)] { done(true, std::nullopt); });
+    }
     void ReportProgress(const std::string&, double, std::function<void(bool)> done) override {
         pending_.Post([done = std::move(done)] { done(true); });
     }

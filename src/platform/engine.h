@@ -305,10 +305,10 @@ public:
     Shape shape = Shape::Box;
     float width = 1, height = 1;
     int layer = 0;  ///< drawn in ascending layer order
+    /// Layers at or below this are the sky (its colours change with height only): drawn first,
+    /// covering the play column whatever the camera looks at, and mirrored out to the window's edges.
+    static constexpr int kSkyLayer = -100;
     bool enabled = true;
-    /// A backdrop (a sky whose colours change with height only): repeated out to the edges of a
-    /// window wider or taller than the camera's 9:16 view, mirrored above and below.
-    bool backdrop = false;
     Material material;
 };
 
@@ -327,7 +327,11 @@ public:
     float speed = 4;        ///< world units a second
     float lifetime = 1.2f;  ///< seconds a burst lasts; bursts repeat while looping
     bool loop = false;
-    double startedAt = -1;  ///< scaled time at which the object became active; set by the engine
+    float delay = 0;        ///< seconds after the start before the first burst
+    double startedAt = -1;  ///< scaled time at which the object became active
+
+protected:
+    void ActiveChanged(bool active) override;
 };
 
 // [SECTION] The engine ---------------------------------------------------------------------------

@@ -13,6 +13,12 @@ public:
     void ReportScore(std::int64_t, const std::string&, std::function<void(bool)> done) override {
         Refuse(std::move(done));
     }
+    void LoadPlayerScore(const std::string&,
+                         std::function<void(bool, std::optional<std::int64_t>)> done) override {
+        pending_.Post([done = std::move(done)] {
+            if (done) done(false, std::nullopt);
+        });
+    }
     void ReportProgress(const std::string&, double, std::function<void(bool)> done) override {
         Refuse(std::move(done));
     }

@@ -65,6 +65,10 @@ public:
     /// Submits a score to a leaderboard; done tells whether it was taken.
     virtual void ReportScore(std::int64_t score, const std::string& leaderboardId,
                              std::function<void(bool)> done) = 0;
+    /// Reads the local player's best score on a leaderboard: done(true, best), with no best when
+    /// the player has no score there yet; done(false, nothing) on any failure or while signed out.
+    virtual void LoadPlayerScore(const std::string& leaderboardId,
+                                 std::function<void(bool, std::optional<std::int64_t>)> done) = 0;
     /// Reports achievement progress in percent (100 unlocks it); done tells whether it was taken.
     virtual void ReportProgress(const std::string& achievementId, double percent,
                                 std::function<void(bool)> done) = 0;

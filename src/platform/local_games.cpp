@@ -566,6 +566,18 @@ void LocalGames::ReportScore(std::int64_t score, const std::string& leaderboardI
     });
 }
 
+void LocalGames::LoadPlayerScore(const std::string& leaderboardId,
+                                 std::function<void(bool, std::optional<std::int64_t>)> done) {
+    Debug("load score of " + leaderboardId);
+    pending_.Post([this, leaderboardId, done = std::move(done)] {
+        const bool ok = IsSignedIn() && file_;
+        std::optional<std::int64_t> best;
+        if (auto board = account_.leaderboards.find(leaderboardId); ok && board != account_.leaderboards.end())
+            best = board->second.best;
+        if (done) done(ok, best);
+    });
+}
+
 void LocalGames::ReportProgress(const std::string& achievementId, double percent,
                                 std::function<void(bool)> done) {
     Debug("progress " + std::to_string(percent) + " for " + achievementId);

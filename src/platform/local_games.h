@@ -68,6 +68,8 @@ public:
     void SignIn(std::function<void(bool)> done) override;
     void ReportScore(std::int64_t score, const std::string& leaderboardId,
                      std::function<void(bool)> done) override;
+    void LoadPlayerScore(const std::string& leaderboardId,
+                         std::function<void(bool, std::optional<std::int64_t>)> done) override;
     void ReportProgress(const std::string& achievementId, double percent,
                         std::function<void(bool)> done) override;
     void ShowLeaderboards() override;

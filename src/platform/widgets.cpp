@@ -306,6 +306,7 @@ void WidgetSystem::DeliverTap(float x, float y) {
     }
     if (chosenFrom) {
         chosenFrom->SetValue(chosenFrom->items[static_cast<std::size_t>(chosen)]);
+        Pressed(*chosenFrom);
         return;
     }
     if (onOpenList) return;
@@ -314,14 +315,26 @@ void WidgetSystem::DeliverTap(float x, float y) {
         Widget* w = *it;
         if (!w->CatchesTaps() || !w->rect.Contains(x, y)) continue;
         if (w->focusable && FocusKind(w)) focus_ = w;  // keys go on from what the pointer chose
-        if (auto* button = dynamic_cast<Button*>(w))
-            button->Click();
-        else if (auto* toggle = dynamic_cast<Toggle*>(w))
-            toggle->SetValue(!toggle->Value());
-        else if (auto* popup = dynamic_cast<PopupList*>(w))
-            popup->open = true;
+        Press(*w);
         return;  // the topmost catching widget takes the tap, whatever it is
     }
+}
+
+void WidgetSystem::Press(Widget& widget) {
+    if (auto* button = dynamic_cast<Button*>(&widget))
+        button->Click();
+    else if (auto* toggle = dynamic_cast<Toggle*>(&widget))
+        toggle->SetValue(!toggle->Value());
+    else if (auto* popup = dynamic_cast<PopupList*>(&widget))
+        popup->open = true;
+    else
+        return;  // a catching panel takes the tap and does nothing
+    Pressed(widget);
+}
+
+void WidgetSystem::Pressed(Widget& widget) {
+    // Copied: the listener may replace itself.
+    if (std::function<void(Widget&)> listener = pressListener_) listener(widget);
 }
 
 void WidgetSystem::DeliverClick(const std::string& name) {
@@ -330,10 +343,7 @@ void WidgetSystem::DeliverClick(const std::string& name) {
         Log::Warning("click " + name + ": nothing shown by that name any more");
         return;
     }
-    if (auto* button = dynamic_cast<Button*>(w))
-        button->Click();
-    else if (auto* toggle = dynamic_cast<Toggle*>(w))
-        toggle->SetValue(!toggle->Value());
+    Press(*w);
 }
 
 void WidgetSystem::DeliverChoice(const std::string& popupName, const std::string& value) {
@@ -344,6 +354,7 @@ void WidgetSystem::DeliverChoice(const std::string& popupName, const std::string
     }
     popup->open = false;
     popup->SetValue(value);
+    Pressed(*popup);
 }
 
 // --- The focus of keys and pads ------------------------------------------------------------------
@@ -453,16 +464,16 @@ void WidgetSystem::DeliverPress() {
     if (PopupList* list = OpenList()) {
         const int item = FocusItem();
         list->open = false;
-        if (item >= 0) list->SetValue(list->items[static_cast<std::size_t>(item)]);
+        if (item >= 0) {
+            list->SetValue(list->items[static_cast<std::size_t>(item)]);
+            Pressed(*list);
+        }
         return;
     }
     Widget* w = Focus();
-    if (auto* button = dynamic_cast<Button*>(w)) {
-        button->Click();
-    } else if (auto* toggle = dynamic_cast<Toggle*>(w)) {
-        toggle->SetValue(!toggle->Value());
-    } else if (auto* list = dynamic_cast<PopupList*>(w)) {
-        list->open = true;
+    if (!w) return;
+    Press(*w);  // as a tap would, its click sound too
+    if (auto* list = dynamic_cast<PopupList*>(w); list && list->open) {
         focusList_ = list;
         focusItem_ = IndexOf(*list, list->Value());
     }
@@ -486,7 +497,7 @@ void WidgetSystem::DeliverBack() {
             if (auto* button = dynamic_cast<Button*>(w); button && Below(&button->Object(), &dialog->Object()))
                 answer = button;
         if (answer) {
-            answer->Click();
+            Press(*answer);
             return;
         }
     }

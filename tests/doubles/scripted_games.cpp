@@ -86,6 +86,16 @@ void ScriptedGames::ReportScore(std::int64_t score, const std::string& leaderboa
     });
 }
 
+void ScriptedGames::LoadPlayerScore(const std::string& leaderboardId,
+                                    std::function<void(bool, std::optional<std::int64_t>)> done) {
+    Record("load score", {leaderboardId});
+    Complete([this, leaderboardId, ok = Answer("load score"), done = std::move(done)] {
+        std::optional<std::int64_t> best;
+        if (auto found = bests_.find(leaderboardId); ok && found != bests_.end()) best = found->second;
+        if (done) done(ok, best);
+    });
+}
+
 void ScriptedGames::ReportProgress(const std::string& achievementId, double percent,
                                    std::function<void(bool)> done) {
     Record("report progress", {achievementId, Text(percent)});

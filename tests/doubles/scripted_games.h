@@ -10,7 +10,7 @@
 /// One request the game made, with its arguments as text.
 struct GamesCall {
     std::string op;  // "initialize", "debug logging", "activate", "sign in", "report score",
-                     // "report progress", "show leaderboards", "show achievements", "open",
+                     // "load score", "report progress", "show leaderboards", "show achievements", "open",
                      // "read", "commit"
     std::vector<std::string> args;
 };
@@ -36,6 +36,8 @@ public:
     void SetStatus(const std::string& op, GamesStatus status) { statuses_[op] = status; }
     /// Signs the player in or out at once, without a sign-in request.
     void SetSignedIn(bool signedIn) { signedIn_ = signedIn; }
+    /// The player's best on a leaderboard, as "load score" answers it; none until set.
+    void SetBest(const std::string& leaderboardId, std::int64_t best) { bests_[leaderboardId] = best; }
     /// Stores a saved game as if the cloud held it.
     void SetSavedGame(const std::string& name, ScriptedSavedGame game) {
         savedGames_[name] = std::move(game);
@@ -66,6 +68,9 @@ public:
     void SignIn(std::function<void(bool)> done) override;
     void ReportScore(std::int64_t score, const std::string& leaderboardId,
                      std::function<void(bool)> done) override;
+    /// Answers from SetBest, or with no best; SetAnswer("load score", false) makes it fail.
+    void LoadPlayerScore(const std::string& leaderboardId,
+                         std::function<void(bool, std::optional<std::int64_t>)> done) override;
     void ReportProgress(const std::string& achievementId, double percent,
                         std::function<void(bool)> done) override;
     void ShowLeaderboards() override;
@@ -88,6 +93,7 @@ private:
     std::map<std::string, bool> answers_;
     std::map<std::string, GamesStatus> statuses_;
     std::map<std::string, ScriptedSavedGame> savedGames_;
+    std::map<std::string, std::int64_t> bests_;
     std::vector<GamesCall> calls_;
     std::vector<std::function<void()>> held_;
     PendingCompletions pending_;

@@ -16,6 +16,7 @@
 
 #include "content/sprites.h"
 #include "platform/ads.h"
+#include "platform/effects.h"
 #include "platform/local_ads.h"
 #include "platform/log.h"
 #include "platform/sdl/input_router.h"
@@ -82,7 +83,10 @@ Renderer& AddShape(Engine& e, const std::string& name, Renderer::Shape shape, Ve
 
 class ScreenshotScene : public ::testing::Test {
 protected:
+    // The rules' drawing alone: the star field would light pixels of the sky these tests read.
+    void TearDown() override { SetEffectsOn(true); }
     void SetUp() override {
+        SetEffectsOn(false);
         engine.RegisterScene("shot", [](Engine& e) {
             SceneObject& camera = e.CreateObject("Camera");
             camera.transform().SetPosition({0, 0, -10});

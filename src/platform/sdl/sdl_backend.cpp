@@ -70,6 +70,10 @@ public:
         }
         // Without this SDL would present software frames through a GL texture after all.
         if (options.software) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        // The game draws RGBA pictures only, which GL's fixed pipeline draws as well; SDL's shader
+        // programs (for video formats the game never uses) would cost a GL driver on the CPU
+        // megabytes to compile.
+        SDL_SetHint(SDL_HINT_RENDER_OPENGL_SHADERS, "0");
         if (!window_.Open(options, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI)) {
             Log::Error(std::string("cannot open the window: ") + SDL_GetError());
             return false;
