@@ -238,7 +238,7 @@ protected:
             SceneObject& camera = e.CreateObject("Camera");
             camera.transform().SetPosition({0, 0, -10});
             camera.Add<Camera>().viewHeight = 16;
-            AddShape(e, "Sky", Renderer::Shape::Quad, {0, 0, 5}, 9.5f, kSky, -100).backdrop = true;
+            AddShape(e, "Sky", Renderer::Shape::Quad, {0, 0, 5}, 9.5f, kSky, Renderer::kSkyLayer);
             AddShape(e, "Beside", Renderer::Shape::Box, {8, 0, 0}, 2, {0.9f, 0.1f, 0.1f, 1});
             button = &e.CreateObject("Play").Add<Button>();
             button->rect = {260, 1000, 200, 90};

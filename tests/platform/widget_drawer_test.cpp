@@ -33,6 +33,7 @@ protected:
             button->rect = {200, 500, 320, 100};
             button->depth = 1;
             button->color = kButtonFace;
+            button->focusable = false;  // no focus ring over the edges these tests measure
             shake = &next.Add<WidgetMotion>();
             shake->kind = WidgetMotion::Kind::Shake;
             shake->seconds = 0.4f;
