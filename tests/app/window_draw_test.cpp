@@ -139,7 +139,7 @@ TEST(WindowDraw, PicturesMadeAfterTheFirstFrameAreDrawnAsPictures) {
     // Under AddressSanitizer: the GL driver, loaded and let go at run time, leaves allocations that
     // LeakSanitizer can no longer tell apart; the game's own are checked by the headless tests.
     const char* asan = std::getenv("ASAN_OPTIONS");
-    Child game({SKY_BINARY, "--data-dir", (dir.Path() / "data").string(), "--frames", "900"},
+    Child game({SKY_BINARY, "--data-dir", (dir.Path() / "data").string(), "--frames", "1800"},
                {"DISPLAY=" + display.Name(), "SDL_AUDIODRIVER=dummy",
                 "ASAN_OPTIONS=" + std::string(asan ? asan : "") + (asan ? ":" : "") + "detect_leaks=0"});
     ASSERT_TRUE(game.Started());
@@ -150,32 +150,40 @@ TEST(WindowDraw, PicturesMadeAfterTheFirstFrameAreDrawnAsPictures) {
     }
     ASSERT_FALSE(window.empty()) << "no game window showed";
     window = window.substr(0, window.find('\n'));
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-
     // PLAY LEVELS, half way across and a third of the way down: the help screen shows a picture
-    // (its tip) and texts in sizes the main menu had not drawn.
+    // (its tip) and texts in sizes the main menu had not drawn. A busy machine may drop a click
+    // sent while the window is still coming up, so the click is sent again until the help
+    // screen's gold title shows, for a few seconds at most.
     const std::string geometry = RunOn(display.Name(), {"xdotool", "getwindowgeometry", window}, dir.Path()).out;
     int w = 0, h = 0;
     const auto size = geometry.find("Geometry: ");
     ASSERT_NE(size, std::string::npos) << geometry;
     ASSERT_EQ(std::sscanf(geometry.c_str() + size + 10, "%dx%d", &w, &h), 2) << geometry;
-    RunOn(display.Name(),
-          {"xdotool", "mousemove", "--window", window, std::to_string(w / 2), std::to_string(h * 428 / 1280), "click",
-           "1"},
-          dir.Path());
-    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
     const auto shot = dir.Path() / "window.png";
-    ASSERT_EQ(RunOn(display.Name(), {"import", "-window", window, shot.string()}, dir.Path()).exitCode, 0);
-    const Picture picture = LoadPicture(shot);
+    Picture picture;
+    auto y = [&](int canvasY) { return picture.height * canvasY / 1280; };
+    auto x = [&](int canvasX) { return picture.width * canvasX / 720; };
+    auto goldTitle = [&] {
+        return picture.Count(0, y(120), picture.width, y(260),
+                             [](Pixel p) { return p.r > 200 && p.g > 150 && p.b < 140; });
+    };
+    for (int attempt = 0; attempt < 12; ++attempt) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(700));
+        if (attempt == 0 || goldTitle() <= 200)
+            RunOn(display.Name(),
+                  {"xdotool", "mousemove", "--window", window, std::to_string(w / 2),
+                   std::to_string(h * 428 / 1280), "click", "1"},
+                  dir.Path());
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        if (RunOn(display.Name(), {"import", "-window", window, shot.string()}, dir.Path()).exitCode != 0) continue;
+        picture = LoadPicture(shot);
+        if (picture.width > 100 && goldTitle() > 200) break;
+    }
     ASSERT_GT(picture.width, 100);
 
     // The title's letters are gold, and the tip is its picture: GL drawing a picture without its
     // texture paints its whole rectangle white.
-    const auto y = [&](int canvasY) { return picture.height * canvasY / 1280; };
-    const auto x = [&](int canvasX) { return picture.width * canvasX / 720; };
-    EXPECT_GT(picture.Count(0, y(120), picture.width, y(260), [](Pixel p) { return p.r > 200 && p.g > 150 && p.b < 140; }),
-              200)
-        << "no gold title";
+    EXPECT_GT(goldTitle(), 200) << "no gold title";
     const int tip = (x(540) - x(180)) * (y(770) - y(700));
     EXPECT_LT(picture.Count(x(180), y(700), x(540), y(770), [](Pixel p) { return p.Sum() > 3 * 240; }), tip / 4)
         << "the tip is a white block";
