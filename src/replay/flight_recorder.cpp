@@ -101,8 +101,13 @@ void FlightRecorder::OnFixedStep() {
     GameMaster* hub = GameMaster::Instance();
     // The same test as the rocket's own step, which has just run: this step flies.
     if (!hub || hub->rocketState() != RocketState::FLYING) return;
-    if (replay_->ending.steps % kPathEvery == 0 && rocketObject_)
-        replay_->path.push_back(Kept(rocketObject_->transform().Position()));
+    if (replay_->ending.steps % kPathEvery == 0 && rocketObject_ && pathGoesOn_) {
+        const Vec3 at = rocketObject_->transform().Position();
+        // A path that ran off that far ends there; the flight goes on.
+        pathGoesOn_ = std::abs(at.x) <= ReplayLimits::kMaxPathDistance && std::abs(at.y) <= ReplayLimits::kMaxPathDistance &&
+                      replay_->path.size() == replay_->ending.steps / kPathEvery;
+        if (pathGoesOn_) replay_->path.push_back(Kept(at));
+    }
     ++replay_->ending.steps;
 }
 

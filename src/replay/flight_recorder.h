@@ -53,4 +53,5 @@ private:
     std::vector<Replay::Notice> notices_;  // the notifications of frame_ so far
     bool finished_ = false;
     bool subscribed_ = false;
+    bool pathGoesOn_ = true;
 };

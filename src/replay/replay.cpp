@@ -24,6 +24,10 @@ constexpr std::size_t kHeader = sizeof kMagic + 1 + 4;  // magic, version, body 
 constexpr std::size_t kTrailer = 4;                     // the checksum
 constexpr int kMaxStage = 3;
 constexpr float kPathUnit = 1000;  // path points are kept to a thousandth of a unit
+// How far from the spawn point a path may go, in thousandths: a float holds each of those exactly
+// enough to come back to the same thousandth.
+constexpr std::int64_t kPathReach = std::int64_t{1} << 22;
+static_assert(ReplayLimits::kMaxPathDistance * kPathUnit < kPathReach);
 constexpr std::uint32_t kMaxPathEvery = 10'000;
 constexpr float kMaxScale = 100;
 
@@ -290,11 +294,15 @@ void ReadBody(Reader& in, Replay& r) {
     r.pathEvery = static_cast<std::uint32_t>(in.Bounded("the path's spacing", 1, kMaxPathEvery));
     const std::size_t points = in.Bounded("the path's points", 0, e.steps / r.pathEvery + 1);
     std::int64_t qx = 0, qy = 0;
-    constexpr std::int64_t kReach = std::int64_t{1} << 40;
     for (std::size_t i = 0; i < points && in.Ok(); ++i) {
-        qx += in.Signed();
-        qy += in.Signed();
-        if (qx < -kReach || qx > kReach || qy < -kReach || qy > kReach) in.Fail("the path runs off");
+        const std::int64_t dx = in.Signed(), dy = in.Signed();
+        if (dx < -2 * kPathReach || dx > 2 * kPathReach || dy < -2 * kPathReach || dy > 2 * kPathReach) {
+            in.Fail("the path runs off");
+            break;
+        }
+        qx += dx;
+        qy += dy;
+        if (qx < -kPathReach || qx > kPathReach || qy < -kPathReach || qy > kPathReach) in.Fail("the path runs off");
         r.path.push_back({static_cast<float>(qx) / kPathUnit, static_cast<float>(qy) / kPathUnit});
     }
     if (in.Ok() && !in.AtEnd()) in.Fail("bytes follow its end");

@@ -107,6 +107,8 @@ struct ReplayLimits {
     /// Raw numbers the random source may have handed out before the flight: restoring passes
     /// over every one of them, and this many take some tens of milliseconds.
     static constexpr std::uint64_t kMaxRandomDraws = 10'000'000;
+    /// How far from the spawn point, in units, a ghost's path is kept.
+    static constexpr float kMaxPathDistance = 4000;
 };
 
 /// What a read of replay bytes came to: the replay, or why there is none and a message.
