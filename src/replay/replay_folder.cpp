@@ -1,6 +1,7 @@
 #include "replay/replay_folder.h"
 
 #include <cstdio>
+#include <string_view>
 #include <system_error>
 
 #include "platform/log.h"
@@ -10,6 +11,15 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kExtension = ".skyreplay";
+
+/// Whether a name is that of the temporary file a write makes and renames (".NAME.skyreplay.XXXXXX"):
+/// one is left only where the game was killed while writing.
+bool LeftByAKilledWrite(std::string_view name) {
+    const std::string_view extension(kExtension);
+    constexpr std::size_t kUnique = 7;  // ".XXXXXX"
+    if (name.size() <= 1 + extension.size() + kUnique || name.front() != '.') return false;
+    return name.substr(name.size() - kUnique - extension.size(), extension.size()) == extension;
+}
 
 /// A replay file of the folder that did not read: kept aside, and a line for the log.
 std::string KeptAside(const fs::path& file, const ReplayRead& read) {
@@ -48,6 +58,12 @@ void ReplayFolder::ReadFolder() {
     std::error_code ec;
     for (fs::directory_iterator it(folder_, ec), end; !ec && it != end; it.increment(ec)) {
         const fs::path file = it->path();
+        const std::string name = file.filename().string();
+        if (LeftByAKilledWrite(name)) {
+            fs::remove(file, ec);
+            ec.clear();
+            continue;
+        }
         if (file.extension() != kExtension || !it->is_regular_file(ec)) continue;
         ReplayRead read = ReadReplayFile(file);
         if (!read.replay) {
@@ -87,17 +103,50 @@ std::shared_ptr<const Replay> ReplayFolder::BestOf(int level, Replay::Difficulty
     return it == best_.end() ? nullptr : it->second;
 }
 
-StoreWriter::Result ReplayFolder::WriteIfBetter(const fs::path& file, const std::shared_ptr<const Replay>& flight,
-                                                const std::string& bytes) {
+void ReplayFolder::Write(const std::string& name, Waiting waiting) {
+    const fs::path file = folder_ / name;
+    {
+        std::lock_guard<std::mutex> guard(waitingMutex_);
+        auto it = waiting_.find(file);
+        if (it != waiting_.end()) {
+            if (!waiting.best || BetterFlight(*waiting.flight, it->second.flight.get())) it->second = std::move(waiting);
+            return;  // its job is queued already
+        }
+        waiting_.emplace(file, std::move(waiting));
+    }
+    writer_.Post("replay " + name, [this, file] { return WriteWaiting(file); });
+}
+
+StoreWriter::Result ReplayFolder::WriteWaiting(const fs::path& file) {
+    Waiting waiting;
+    {
+        std::lock_guard<std::mutex> guard(waitingMutex_);
+        auto it = waiting_.find(file);
+        if (it == waiting_.end()) return {};
+        waiting = it->second;
+    }
     std::error_code ec;
-    if (fs::exists(file, ec)) {
+    bool write = true;
+    if (waiting.best && fs::exists(file, ec)) {
+        // The file's own flight is the one to beat: the folder may not have been read yet.
         ReplayRead kept = ReadReplayFile(file);
         if (!kept.replay)
             writer_.Note(KeptAside(file, kept));
-        else if (!BetterFlight(*flight, &*kept.replay))
-            return {};
+        else
+            write = BetterFlight(*waiting.flight, &*kept.replay);
     }
-    return WriteFileAtomically(file, bytes);
+    StoreWriter::Result result = write ? WriteFileAtomically(file, waiting.bytes) : StoreWriter::Result{};
+    if (result.outcome == StoreWriter::Outcome::Done) {
+        std::lock_guard<std::mutex> guard(waitingMutex_);
+        // A flight that came meanwhile waits for a job of its own.
+        auto it = waiting_.find(file);
+        if (it != waiting_.end() && it->second.flight == waiting.flight) {
+            waiting_.erase(it);
+        } else if (it != waiting_.end()) {
+            writer_.Post("replay " + file.filename().string(), [this, file] { return WriteWaiting(file); });
+        }
+    }
+    return result;
 }
 
 void ReplayFolder::Keep(std::shared_ptr<const Replay> flight) {
@@ -106,20 +155,13 @@ void ReplayFolder::Keep(std::shared_ptr<const Replay> flight) {
     const bool level = flight->mode == Replay::Mode::Levels;
     if (level && !flight->ending.won) return;  // only won flights of a level are kept
     const std::string bytes = WriteReplay(*flight);
-    const std::string bestName =
-        level ? LevelFile(flight->level, flight->difficulty, true) : MarathonFile(flight->stage, flight->difficulty);
     if (level) {
         auto& best = best_[{flight->level, flight->difficulty}];
         if (BetterFlight(*flight, best.get())) best = flight;
-    }
-    // The file's own flight is compared there: the folder may not have been read yet.
-    writer_.Post("replay " + bestName, [this, file = folder_ / bestName, flight, bytes] {
-        return WriteIfBetter(file, flight, bytes);
-    });
-    if (level) {
-        const std::string lastName = LevelFile(flight->level, flight->difficulty, false);
-        writer_.Post("replay " + lastName,
-                     [file = folder_ / lastName, bytes] { return WriteFileAtomically(file, bytes); });
+        Write(LevelFile(flight->level, flight->difficulty, true), {flight, bytes, true});
+        Write(LevelFile(flight->level, flight->difficulty, false), {flight, bytes, false});
+    } else {
+        Write(MarathonFile(flight->stage, flight->difficulty), {flight, bytes, true});
     }
 }
 

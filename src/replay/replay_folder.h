@@ -47,9 +47,18 @@ private:
     using Key = std::pair<int, Replay::Difficulty>;
     /// Runs on the writer: reads every replay of the folder, keeps damaged ones aside.
     void ReadFolder();
-    /// The writer's job for a best flight: written over the file's unless the file's is better.
-    StoreWriter::Result WriteIfBetter(const std::filesystem::path& file, const std::shared_ptr<const Replay>& flight,
-                                      const std::string& bytes);
+    /// A flight waiting to be written to one file.
+    struct Waiting {
+        std::shared_ptr<const Replay> flight;
+        std::string bytes;
+        bool best = false;  // written only when better than the file's own
+    };
+    /// Hands a file's flight to the writer. A file waits once in its queue: a later flight for it
+    /// takes the waiting one's place (the better one, for a best), so the queue never grows past
+    /// the number of files however fast flights end.
+    void Write(const std::string& name, Waiting waiting);
+    /// The writer's job for one file: the flight waiting for it, written (a best only over a worse one).
+    StoreWriter::Result WriteWaiting(const std::filesystem::path& file);
 
     std::filesystem::path folder_;
     std::shared_ptr<const Replay> justFlown_;
@@ -58,6 +67,8 @@ private:
     std::mutex readMutex_;  // the folder as read, handed over to the game thread
     std::vector<std::shared_ptr<const Replay>> read_;
     bool readDone_ = false;
+    std::mutex waitingMutex_;  // the flights waiting for the writer, by file
+    std::map<std::filesystem::path, Waiting> waiting_;
     bool loaded_ = false;  // game thread
 
     StoreWriter writer_;  // last: its thread stops first

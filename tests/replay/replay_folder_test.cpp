@@ -143,6 +143,16 @@ TEST_F(ReplayFolderTest, AFileThatDoesNotReadIsKeptAsideAndABetterOneWrittenInIt
     EXPECT_EQ(*File(name), *flight);
 }
 
+TEST_F(ReplayFolderTest, WhatAKilledWriteLeftIsClearedAndNothingElse) {
+    fs::create_directories(Dir());
+    const fs::path left = Dir() / ".level-05-EASY-last.skyreplay.Ab12Cd", mine = Dir() / "notes.txt";
+    std::ofstream(left) << "half a replay";
+    std::ofstream(mine) << "the player's own";
+    KeepAll({});
+    EXPECT_FALSE(fs::exists(left));
+    EXPECT_EQ(Slurp(mine), "the player's own");
+}
+
 TEST_F(ReplayFolderTest, TheNextRunReadsTheKeptBestBackForItsGhosts) {
     const auto first = Flight(true, 2, 600), better = Flight(true, 1, 900);
     KeepAll({first});
