@@ -52,7 +52,8 @@ private:
 
 }  // namespace
 
-Watched WatchInWindow(Backend& backend, Engine& viewer, const std::shared_ptr<const Replay>& replay, int speed) {
+Watched WatchInWindow(Backend& backend, Engine& viewer, const std::shared_ptr<const Replay>& replay,
+                      int speed) {
     Watched watched;
     ReplayRun run(replay);
     if (!run.Playable()) {

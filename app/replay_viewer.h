@@ -20,7 +20,8 @@ struct Watched {
 /// (Escape) or the window is closed. The window's input goes to `viewer`, an engine of no scene
 /// that only hears the keys: P pauses and resumes, 1, 2 and 4 set the speed. The flight itself
 /// hears nothing of the player.
-Watched WatchInWindow(Backend& backend, Engine& viewer, const std::shared_ptr<const Replay>& replay, int speed);
+Watched WatchInWindow(Backend& backend, Engine& viewer, const std::shared_ptr<const Replay>& replay,
+                      int speed);
 
 /// The watcher of a game in a window: it plays the replay over the game, which stands still
 /// meanwhile and goes on where it was; closing the window quits the game.

@@ -215,7 +215,8 @@ void BuildScreens(Engine& engine, SceneObject& root, GUIManager& gui, StageManag
     gui.heightLabel = &MakeLabel(engine, marathon, "heightLabel", Centered(370, 680, 100), "0 m", 72);
     Command(engine, marathon, gui, "RetryMarathonButton", 600, "FLY AGAIN", COMMAND(RetryMarathonClicked));
     Command(engine, marathon, gui, "MarathonMenuButton", 720, "MENU", COMMAND(OnMainMenuClicked), kQuietButtonColor);
-    Command(engine, marathon, gui, "MarathonWatchButton", 840, "WATCH", COMMAND(OnWatchClicked), kQuietButtonColor);
+    Command(engine, marathon, gui, "MarathonWatchButton", 840, "WATCH", COMMAND(OnWatchClicked),
+            kQuietButtonColor);
 
     // Settings.
     SceneObject& settings = FullPanel(engine, root, "SettingsPanel", "SETTINGS");

@@ -162,7 +162,8 @@ fs::path FreeCorruptName(const fs::path& file) {
     auto named = [&file](const std::string& suffix) { return fs::path(file.string() + suffix); };
     fs::path target = named(".corrupt");
     // A name that cannot even be looked up ends the search: the move to it fails and says why.
-    for (int n = 2; fs::exists(fs::symlink_status(target, ec)) && !ec; ++n) target = named(".corrupt." + std::to_string(n));
+    for (int n = 2; fs::exists(fs::symlink_status(target, ec)) && !ec; ++n)
+        target = named(".corrupt." + std::to_string(n));
     return target;
 }
 

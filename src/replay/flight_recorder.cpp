@@ -25,7 +25,9 @@ constexpr int kLastStage = 3;
 /// A path point as the file keeps it, to a thousandth of a unit, so a read replay equals the
 /// recorded one.
 Replay::Point Kept(Vec3 p) {
-    auto kept = [](float v) { return static_cast<float>(std::llround(static_cast<double>(v) * 1000)) / 1000; };
+    auto kept = [](float v) {
+        return static_cast<float>(std::llround(static_cast<double>(v) * 1000)) / 1000;
+    };
     return {kept(p.x), kept(p.y)};
 }
 
@@ -47,7 +49,8 @@ void FlightRecorder::OnEnabled() {
         hub->stageManager && hub->stageManager->gameDifficulty == StageManager::Difficulty::NORMAL;
     replay->difficulty = normal ? Replay::Difficulty::Normal : Replay::Difficulty::Easy;
     replay->level = hub->CurrentLevel;
-    replay->stage = marathon ? (hub->stageManager ? hub->stageManager->CurrentMarathonStage : 1) : hub->CurrentStage;
+    replay->stage =
+        marathon ? (hub->stageManager ? hub->stageManager->CurrentMarathonStage : 1) : hub->CurrentStage;
     replay->attempts = marathon ? 1 : GameUtils::GetTotalAttemptsOnCurrentLevel();
     replay->random = Random::Where();
     replay->fixedPhase = engine.FixedAccumulator();
@@ -56,10 +59,11 @@ void FlightRecorder::OnEnabled() {
     // A replay sets the flight up from these alone. The base thrust follows the stored word and the
     // rest of the rules the model's difficulty: a flight where the two disagree is not one a replay
     // could set up, and nor is one out of the bounds a replay file keeps to.
-    const bool storedNormal = Settings().GetString(GameConstants::PREF_DIFFICULTY, GameConstants::NORMAL_DIFFICULTY) ==
-                              GameConstants::NORMAL_DIFFICULTY;
-    const bool inBounds = replay->level >= 1 && replay->level <= FlightTuning::kLevelCount && replay->stage >= 1 &&
-                          replay->stage <= kLastStage && replay->attempts >= 1 &&
+    const bool storedNormal =
+        Settings().GetString(GameConstants::PREF_DIFFICULTY, GameConstants::NORMAL_DIFFICULTY) ==
+        GameConstants::NORMAL_DIFFICULTY;
+    const bool inBounds = replay->level >= 1 && replay->level <= FlightTuning::kLevelCount &&
+                          replay->stage >= 1 && replay->stage <= kLastStage && replay->attempts >= 1 &&
                           replay->random.draws <= ReplayLimits::kMaxRandomDraws && replay->fixedPhase >= 0 &&
                           replay->fixedPhase < 1;
     if (storedNormal != normal || !inBounds) return;
@@ -88,7 +92,8 @@ void FlightRecorder::Unsubscribe() {
     touch.touchStart.SetObserver(nullptr);
     touch.touchDown.SetObserver(nullptr);
     touch.touchUp.SetObserver(nullptr);
-    if (GameMaster* hub = GameMaster::Instance()) hub->OnRocketStateChange.Remove(this, &FlightRecorder::OnRocketStateChanged);
+    if (GameMaster* hub = GameMaster::Instance())
+        hub->OnRocketStateChange.Remove(this, &FlightRecorder::OnRocketStateChanged);
 }
 
 void FlightRecorder::OnFrame() {
@@ -104,7 +109,8 @@ void FlightRecorder::OnFixedStep() {
     if (replay_->ending.steps % kPathEvery == 0 && rocketObject_ && pathGoesOn_) {
         const Vec3 at = rocketObject_->transform().Position();
         // A path that ran off that far ends there; the flight goes on.
-        pathGoesOn_ = std::abs(at.x) <= ReplayLimits::kMaxPathDistance && std::abs(at.y) <= ReplayLimits::kMaxPathDistance &&
+        pathGoesOn_ = std::abs(at.x) <= ReplayLimits::kMaxPathDistance &&
+                      std::abs(at.y) <= ReplayLimits::kMaxPathDistance &&
                       replay_->path.size() == replay_->ending.steps / kPathEvery;
         if (pathGoesOn_) replay_->path.push_back(Kept(at));
     }
@@ -201,7 +207,8 @@ void FlightRecorder::Finish(bool won) {
         return;
     }
     // The rocket may be switched off by now (a win hides it); its place is where it stopped.
-    const Vec3 at = rocketObject_ && GetEngine().Alive(rocketObject_) ? rocketObject_->transform().Position() : Vec3{};
+    const Vec3 at =
+        rocketObject_ && GetEngine().Alive(rocketObject_) ? rocketObject_->transform().Position() : Vec3{};
     r.ending.won = won;
     r.ending.frames = static_cast<std::uint32_t>(frame_ + 1);
     r.ending.x = at.x;

@@ -47,9 +47,9 @@ private:
     std::shared_ptr<Replay> replay_;
     RocketController* rocket_ = nullptr;
     SceneObject* rocketObject_ = nullptr;
-    std::uint64_t firstFrame_ = 0;   // the engine's frame count in the flight's first frame
-    std::uint64_t frame_ = 0;        // the flight frame being written
-    bool frameOpen_ = false;         // frame_ has been reached
+    std::uint64_t firstFrame_ = 0;         // the engine's frame count in the flight's first frame
+    std::uint64_t frame_ = 0;              // the flight frame being written
+    bool frameOpen_ = false;               // frame_ has been reached
     std::vector<Replay::Notice> notices_;  // the notifications of frame_ so far
     bool finished_ = false;
     bool subscribed_ = false;

@@ -16,7 +16,9 @@ namespace {
 /// Steps past its end that a ghost stays in sight, where its flight stopped.
 constexpr std::uint32_t kLingerSteps = 25;
 
-bool SwitchOn() { return Settings().GetInt(kGhostSetting, 1) == 1; }
+bool SwitchOn() {
+    return Settings().GetInt(kGhostSetting, 1) == 1;
+}
 
 }  // namespace
 
@@ -33,7 +35,8 @@ Vec3 Ghost::PlaceAt(const Replay& flight, std::uint32_t steps, float* roll) {
     const Replay::Point a = point(i), b = i + 1 < flight.path.size() ? flight.path[i + 1] : last;
     const float t = to > from ? static_cast<float>(at - from) / static_cast<float>(to - from) : 1.0f;
     if (roll) {
-        const float seconds = static_cast<float>(std::max<std::uint32_t>(1, to - from)) * FlightTuning::kFixedStep;
+        const float seconds =
+            static_cast<float>(std::max<std::uint32_t>(1, to - from)) * FlightTuning::kFixedStep;
         *roll = at >= end.steps ? 0 : -((b.x - a.x) / seconds * FlightTuning::kTilt);
     }
     return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, 0};

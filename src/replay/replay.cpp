@@ -122,7 +122,9 @@ private:
     std::string out_;
 };
 
-std::int64_t Quantized(float v) { return std::llround(static_cast<double>(v) * kPathUnit); }
+std::int64_t Quantized(float v) {
+    return std::llround(static_cast<double>(v) * kPathUnit);
+}
 
 // --- Reading ---------------------------------------------------------------------------------------
 
@@ -234,23 +236,27 @@ void ReadBody(Reader& in, Replay& r) {
     r.difficulty = static_cast<Replay::Difficulty>(difficulty & 1);
     r.level = static_cast<std::int32_t>(in.Bounded("the level", 1, FlightTuning::kLevelCount));
     r.stage = static_cast<std::int32_t>(in.Bounded("the stage", 1, kMaxStage));
-    r.attempts = static_cast<std::int32_t>(in.Bounded("the attempt", 1, std::numeric_limits<std::int32_t>::max()));
+    r.attempts =
+        static_cast<std::int32_t>(in.Bounded("the attempt", 1, std::numeric_limits<std::int32_t>::max()));
     r.random.seed = in.Fixed64();
     r.random.draws = in.Bounded("the random draws before the flight", 0, Limits::kMaxRandomDraws);
     r.fixedPhase = in.Double("the fixed steps' phase");
-    if (in.Ok() && (r.fixedPhase < 0 || r.fixedPhase >= 1)) in.Fail("the fixed steps' phase lies outside 0..1");
+    if (in.Ok() && (r.fixedPhase < 0 || r.fixedPhase >= 1))
+        in.Fail("the fixed steps' phase lies outside 0..1");
 
     Replay::Ending& e = r.ending;
     e.won = in.Bounded("the outcome", 0, 1) == 1;
     e.frames = static_cast<std::uint32_t>(in.Bounded("the frames", 1, Limits::kMaxFrames));
     e.steps = static_cast<std::uint32_t>(in.Bounded("the steps", 0, std::uint64_t{e.frames} * 64));
-    e.height = static_cast<std::int32_t>(in.Bounded("the height", 0, std::numeric_limits<std::int32_t>::max()));
+    e.height =
+        static_cast<std::int32_t>(in.Bounded("the height", 0, std::numeric_limits<std::int32_t>::max()));
     e.x = in.Float("the rocket's x");
     e.y = in.Float("the rocket's y");
 
     const std::size_t draws = in.Bounded("the marathon's draws", 0, e.frames);
     for (std::size_t i = 0; i < draws && in.Ok(); ++i)
-        r.draws.push_back(static_cast<std::int32_t>(in.Bounded("a drawn level", 1, FlightTuning::kLevelCount)));
+        r.draws.push_back(
+            static_cast<std::int32_t>(in.Bounded("a drawn level", 1, FlightTuning::kLevelCount)));
     if (in.Ok() && r.mode == Replay::Mode::Marathon && (r.draws.empty() || r.draws.front() != r.level))
         in.Fail("a marathon's first draw is not its level");
     if (in.Ok() && r.mode == Replay::Mode::Levels && !r.draws.empty()) in.Fail("a level flight holds draws");
@@ -262,8 +268,10 @@ void ReadBody(Reader& in, Replay& r) {
         run.frames = static_cast<std::uint32_t>(in.Bounded("a run of frames", 1, e.frames));
         run.seconds = in.Float("a frame's length");
         run.scale = in.Float("a time scale");
-        if (in.Ok() && !(run.seconds > 0 && run.seconds <= 1)) in.Fail("a frame's length lies outside 0..1 s");
-        if (in.Ok() && !(run.scale >= 0 && run.scale <= kMaxScale)) in.Fail("a time scale lies outside 0..100");
+        if (in.Ok() && !(run.seconds > 0 && run.seconds <= 1))
+            in.Fail("a frame's length lies outside 0..1 s");
+        if (in.Ok() && !(run.scale >= 0 && run.scale <= kMaxScale))
+            in.Fail("a time scale lies outside 0..100");
         framesSeen += run.frames;
         r.frames.push_back(run);
     }
@@ -286,7 +294,8 @@ void ReadBody(Reader& in, Replay& r) {
         for (std::size_t k = 0; k < notices && in.Ok(); ++k) {
             const std::uint8_t b = in.Byte();
             if (in.Ok() && ((b >> 2) > 2 || (b & 3) > 2)) in.Fail("a touch of an unknown kind");
-            run.notices.push_back({static_cast<Replay::Touch>((b >> 2) % 3), static_cast<Replay::Zone>((b & 3) % 3)});
+            run.notices.push_back(
+                {static_cast<Replay::Touch>((b >> 2) % 3), static_cast<Replay::Zone>((b & 3) % 3)});
         }
         r.touches.push_back(std::move(run));
     }
@@ -302,7 +311,8 @@ void ReadBody(Reader& in, Replay& r) {
         }
         qx += dx;
         qy += dy;
-        if (qx < -kPathReach || qx > kPathReach || qy < -kPathReach || qy > kPathReach) in.Fail("the path runs off");
+        if (qx < -kPathReach || qx > kPathReach || qy < -kPathReach || qy > kPathReach)
+            in.Fail("the path runs off");
         r.path.push_back({static_cast<float>(qx) / kPathUnit, static_cast<float>(qy) / kPathUnit});
     }
     if (in.Ok() && !in.AtEnd()) in.Fail("bytes follow its end");
@@ -373,7 +383,8 @@ std::string WriteReplay(const Replay& r) {
         body.Varint(run.frames);
         body.Varint(run.notices.size());
         for (const Replay::Notice& n : run.notices)
-            body.Byte(static_cast<std::uint8_t>(static_cast<unsigned>(n.touch) << 2 | static_cast<unsigned>(n.zone)));
+            body.Byte(static_cast<std::uint8_t>(static_cast<unsigned>(n.touch) << 2 |
+                                                static_cast<unsigned>(n.zone)));
         end = std::uint64_t{run.frame} + run.frames;
     }
     body.Varint(r.pathEvery);
@@ -399,7 +410,8 @@ std::string WriteReplay(const Replay& r) {
 ReplayRead ReadReplay(std::string_view bytes) {
     if (bytes.size() < sizeof kMagic || std::memcmp(bytes.data(), kMagic, sizeof kMagic) != 0)
         return Refused(ReplayError::NotAReplay, "not a replay of this game");
-    if (bytes.size() < kHeader + kTrailer) return Refused(ReplayError::Damaged, "the replay is damaged: it ends too soon");
+    if (bytes.size() < kHeader + kTrailer)
+        return Refused(ReplayError::Damaged, "the replay is damaged: it ends too soon");
     const auto version = static_cast<std::uint8_t>(bytes[sizeof kMagic]);
     if (version != kFormatVersion)
         return Refused(ReplayError::OtherVersion, "a replay in format " + std::to_string(version) +
@@ -428,7 +440,8 @@ ReplayRead ReadReplay(std::string_view bytes) {
 ReplayRead ReadReplayFile(const std::filesystem::path& file) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(file, ec))
-        return Refused(ReplayError::NotAReplay, std::filesystem::exists(file, ec) ? "not a file" : "no such file");
+        return Refused(ReplayError::NotAReplay,
+                       std::filesystem::exists(file, ec) ? "not a file" : "no such file");
     std::ifstream in(file, std::ios::binary);
     if (!in) return Refused(ReplayError::NotAReplay, "cannot be read");
     std::string bytes;

@@ -59,11 +59,11 @@ struct Replay {
     std::string build;  ///< the program that flew it (ThisBuild())
     Mode mode = Mode::Levels;
     Difficulty difficulty = Difficulty::Easy;
-    std::int32_t level = 1;     ///< the level flown; in a marathon the first one drawn
-    std::int32_t stage = 1;     ///< the level's stage, or the marathon's
-    std::int32_t attempts = 1;  ///< which attempt at the level this flight was (1: the first)
-    Random::Position random;    ///< the engine's random source as the flight began
-    double fixedPhase = 0;      ///< game time not yet taken by a fixed step as the flight began
+    std::int32_t level = 1;           ///< the level flown; in a marathon the first one drawn
+    std::int32_t stage = 1;           ///< the level's stage, or the marathon's
+    std::int32_t attempts = 1;        ///< which attempt at the level this flight was (1: the first)
+    Random::Position random;          ///< the engine's random source as the flight began
+    double fixedPhase = 0;            ///< game time not yet taken by a fixed step as the flight began
     std::vector<std::int32_t> draws;  ///< a marathon's levels in the order they were drawn
     std::vector<FrameRun> frames;     ///< every frame of the flight, in order
     std::vector<TouchRun> touches;    ///< by frame, apart from one another

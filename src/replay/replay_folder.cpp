@@ -25,8 +25,11 @@ bool LeftByAKilledWrite(std::string_view name) {
 std::string KeptAside(const fs::path& file, const ReplayRead& read) {
     std::string error;
     const fs::path kept = KeepAside(file, error);
-    if (kept.empty()) return "replay " + file.string() + " does not read (" + read.message + ") and cannot be moved aside: " + error;
-    return "replay " + file.string() + " does not read (" + read.message + "); kept as " + kept.filename().string();
+    if (kept.empty())
+        return "replay " + file.string() + " does not read (" + read.message +
+               ") and cannot be moved aside: " + error;
+    return "replay " + file.string() + " does not read (" + read.message + "); kept as " +
+           kept.filename().string();
 }
 
 }  // namespace
@@ -42,8 +45,8 @@ ReplayFolder::~ReplayFolder() = default;
 
 std::string ReplayFolder::LevelFile(int level, Replay::Difficulty difficulty, bool best) {
     char name[64];
-    std::snprintf(name, sizeof name, "level-%02d-%s-%s%s", level, DifficultyName(difficulty), best ? "best" : "last",
-                  kExtension);
+    std::snprintf(name, sizeof name, "level-%02d-%s-%s%s", level, DifficultyName(difficulty),
+                  best ? "best" : "last", kExtension);
     return name;
 }
 
@@ -109,7 +112,8 @@ void ReplayFolder::Write(const std::string& name, Waiting waiting) {
         std::lock_guard<std::mutex> guard(waitingMutex_);
         auto it = waiting_.find(file);
         if (it != waiting_.end()) {
-            if (!waiting.best || BetterFlight(*waiting.flight, it->second.flight.get())) it->second = std::move(waiting);
+            if (!waiting.best || BetterFlight(*waiting.flight, it->second.flight.get()))
+                it->second = std::move(waiting);
             return;  // its job is queued already
         }
         waiting_.emplace(file, std::move(waiting));

@@ -60,9 +60,13 @@ ReplayKeeper& Replays() {
     return gReplays ? *gReplays : memory;
 }
 
-ReplayKeeper* UseReplays(ReplayKeeper* keeper) { return std::exchange(gReplays, keeper); }
+ReplayKeeper* UseReplays(ReplayKeeper* keeper) {
+    return std::exchange(gReplays, keeper);
+}
 
-std::unique_ptr<ReplayKeeper> MakeMemoryReplays() { return std::make_unique<MemoryReplays>(/*keepBest=*/true); }
+std::unique_ptr<ReplayKeeper> MakeMemoryReplays() {
+    return std::make_unique<MemoryReplays>(/*keepBest=*/true);
+}
 
 bool BetterFlight(const Replay& flight, const Replay* kept) {
     if (flight.mode == Replay::Mode::Levels && !flight.ending.won) return false;
@@ -78,11 +82,15 @@ GhostSource& Ghosts() {
     return gGhosts ? *gGhosts : kept;
 }
 
-GhostSource* UseGhosts(GhostSource* source) { return std::exchange(gGhosts, source); }
+GhostSource* UseGhosts(GhostSource* source) {
+    return std::exchange(gGhosts, source);
+}
 
 ReplayWatcher& Watcher() {
     static OutOfSight outOfSight;
     return gWatcher ? *gWatcher : outOfSight;
 }
 
-ReplayWatcher* UseWatcher(ReplayWatcher* watcher) { return std::exchange(gWatcher, watcher); }
+ReplayWatcher* UseWatcher(ReplayWatcher* watcher) {
+    return std::exchange(gWatcher, watcher);
+}

@@ -75,9 +75,9 @@ struct ReplayRun::Sandbox {
     SceneObject* rocketBefore;
     std::unique_ptr<Engine> engine;
     SceneObject* zones[3] = {nullptr, nullptr, nullptr};  // by Replay::Zone: none, left, right
-    std::size_t frameRun = 0;      // the run of frames the next frame belongs to
-    std::uint64_t frameRunAt = 0;  // frames before that run
-    std::size_t touchRun = 0;      // the first touch run that may still come
+    std::size_t frameRun = 0;                             // the run of frames the next frame belongs to
+    std::uint64_t frameRunAt = 0;                         // frames before that run
+    std::size_t touchRun = 0;                             // the first touch run that may still come
 };
 
 ReplayRun::ReplayRun(std::shared_ptr<const Replay> replay, bool anyBuild) : replay_(std::move(replay)) {
@@ -90,8 +90,8 @@ ReplayRun::ReplayRun(std::shared_ptr<const Replay> replay, bool anyBuild) : repl
     if (!anyBuild && replay_->build != ThisBuild()) {
         refused_ = over_ = true;
         check_.error = ReplayError::OtherBuild;
-        check_.message = "a replay of build " + replay_->build + ", which would not fly the same in this build (" +
-                         ThisBuild() + ")";
+        check_.message = "a replay of build " + replay_->build +
+                         ", which would not fly the same in this build (" + ThisBuild() + ")";
         return;
     }
     sandbox_ = std::make_unique<Sandbox>();
@@ -119,7 +119,8 @@ ReplayRun::ReplayRun(std::shared_ptr<const Replay> replay, bool anyBuild) : repl
         check_.message = "the game did not start";
         return;
     }
-    hub->stageManager->gameDifficulty = normal ? StageManager::Difficulty::NORMAL : StageManager::Difficulty::EASY;
+    hub->stageManager->gameDifficulty =
+        normal ? StageManager::Difficulty::NORMAL : StageManager::Difficulty::EASY;
     if (r.mode == Replay::Mode::Marathon) {
         hub->GAMEMODE = GameMaster::GameMode::MARATHON;
         hub->stageManager->CurrentMarathonStage = r.stage;
@@ -136,13 +137,21 @@ ReplayRun::ReplayRun(std::shared_ptr<const Replay> replay, bool anyBuild) : repl
 
 ReplayRun::~ReplayRun() = default;
 
-Engine& ReplayRun::GetEngine() { return *sandbox_->engine; }
+Engine& ReplayRun::GetEngine() {
+    return *sandbox_->engine;
+}
 
-bool ReplayRun::Over() const { return over_; }
+bool ReplayRun::Over() const {
+    return over_;
+}
 
-const ReplayCheck& ReplayRun::Check() const { return check_; }
+const ReplayCheck& ReplayRun::Check() const {
+    return check_;
+}
 
-std::uint64_t ReplayRun::Frames() const { return frame_; }
+std::uint64_t ReplayRun::Frames() const {
+    return frame_;
+}
 
 bool ReplayRun::Step() {
     if (refused_) return false;
@@ -187,7 +196,8 @@ void ReplayRun::RaiseTouches() {
         s.zones[2] = controller ? controller->MoveRight : nullptr;
     }
     const auto& runs = replay_->touches;
-    while (s.touchRun < runs.size() && runs[s.touchRun].frame + runs[s.touchRun].frames <= frame_) ++s.touchRun;
+    while (s.touchRun < runs.size() && runs[s.touchRun].frame + runs[s.touchRun].frames <= frame_)
+        ++s.touchRun;
     if (s.touchRun == runs.size() || runs[s.touchRun].frame > frame_) return;
     TouchInput& touch = engine.Touch();
     for (const Replay::Notice& notice : runs[s.touchRun].notices) {
@@ -221,7 +231,8 @@ void ReplayRun::Conclude() {
     check_.draws = flown->draws;
     if (flown->ending != r.ending || flown->draws != r.draws) {
         check_.error = ReplayError::DoesNotReproduce;
-        check_.message = "flown again, it " + DescribeEnding(flown->ending) + "; it says it " + DescribeEnding(r.ending);
+        check_.message =
+            "flown again, it " + DescribeEnding(flown->ending) + "; it says it " + DescribeEnding(r.ending);
         if (flown->ending == r.ending) check_.message = "flown again, it drew other marathon levels";
     }
 }

@@ -56,7 +56,8 @@ protected:
     TempFolder dir;
 };
 
-constexpr const char* kToLevelOne = "frames 2\nclick OnPlayLevelsClick\nclick OnHelpOKClick\nclick Level1\nframes 2\n";
+constexpr const char* kToLevelOne =
+    "frames 2\nclick OnPlayLevelsClick\nclick OnHelpOKClick\nclick Level1\nframes 2\n";
 
 TEST_F(ReplayCommandTest, AHeadlessFirstWinKeepsAReplayThatFliesToTheSameEndAndFrames) {
     const std::string log = Play(std::string(kToLevelOne) + "fly\nexpect game WON\n");

@@ -12,9 +12,9 @@
 #include "platform/random.h"
 #include "platform/settings.h"
 #include "platform/touch.h"
-#include "replay/replay_run.h"
 #include "replay/flight_recorder.h"
 #include "replay/replay_fixture.h"
+#include "replay/replay_run.h"
 
 namespace {
 
@@ -37,7 +37,9 @@ protected:
         SceneObject* picture = GhostObject().FindChild("GhostRocket");
         return picture && picture->ActiveInHierarchy();
     }
-    std::uint32_t StepsFlown() { return engine->FindObjectOfType<FlightRecorder>()->Recording()->ending.steps; }
+    std::uint32_t StepsFlown() {
+        return engine->FindObjectOfType<FlightRecorder>()->Recording()->ending.steps;
+    }
 };
 
 TEST_F(GhostTest, TheBestFlightFliesBesideTheNextAttemptOnThePathItTook) {
@@ -96,7 +98,8 @@ TEST_F(GhostTest, ItDoesNotChangeTheFlightFlownBesideIt) {
 
 struct Absent {
     const char* name;
-    std::function<void(GhostTest&)> before;  // run between the won flight of level 2 at EASY and the next flight
+    std::function<void(GhostTest&)>
+        before;  // run between the won flight of level 2 at EASY and the next flight
     int level;
     GameMaster::GameMode mode;
 };
@@ -126,14 +129,15 @@ TEST_P(NoGhostTest, ShowsNoGhost) {
 
 INSTANTIATE_TEST_SUITE_P(
     Flights, NoGhostTest,
-    ::testing::Values(Absent{"TheSwitchIsOff", [](GhostTest& t) { static_cast<NoGhostTest&>(t).SwitchOff(); }, 2,
-                             GameMaster::GameMode::LEVELS},
+    ::testing::Values(Absent{"TheSwitchIsOff", [](GhostTest& t) { static_cast<NoGhostTest&>(t).SwitchOff(); },
+                             2, GameMaster::GameMode::LEVELS},
                       Absent{"AnotherLevel", [](GhostTest&) {}, 3, GameMaster::GameMode::LEVELS},
-                      Absent{"AnotherDifficulty", [](GhostTest& t) { static_cast<NoGhostTest&>(t).Normal(); }, 2,
-                             GameMaster::GameMode::LEVELS},
+                      Absent{"AnotherDifficulty", [](GhostTest& t) { static_cast<NoGhostTest&>(t).Normal(); },
+                             2, GameMaster::GameMode::LEVELS},
                       Absent{"AMarathon", [](GhostTest&) {}, 2, GameMaster::GameMode::MARATHON},
-                      Absent{"AFlightOfAnotherBuild", [](GhostTest& t) { static_cast<NoGhostTest&>(t).OtherBuild(); },
-                             2, GameMaster::GameMode::LEVELS}),
+                      Absent{"AFlightOfAnotherBuild",
+                             [](GhostTest& t) { static_cast<NoGhostTest&>(t).OtherBuild(); }, 2,
+                             GameMaster::GameMode::LEVELS}),
     [](const ::testing::TestParamInfo<Absent>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -41,7 +41,8 @@ std::vector<PilotFlight> AllFlights() {
 
 INSTANTIATE_TEST_SUITE_P(Levels, PilotReplayTest, ::testing::ValuesIn(AllFlights()),
                          [](const ::testing::TestParamInfo<PilotFlight>& info) {
-                             return "Level" + std::to_string(info.param.level) + (info.param.easy ? "Easy" : "Normal");
+                             return "Level" + std::to_string(info.param.level) +
+                                    (info.param.easy ? "Easy" : "Normal");
                          });
 
 }  // namespace

@@ -93,8 +93,14 @@ TEST_P(KeepingTest, KeepsTheBestAndTheLastWonFlight) {
 INSTANTIATE_TEST_SUITE_P(
     Flights, KeepingTest,
     ::testing::Values(
-        KeepCase{"FewerAttemptsWinOverLessTime", {Flight(true, 3, 500), Flight(true, 1, 900), Flight(true, 2, 400)}, 1, 2},
-        KeepCase{"AtEqualAttemptsLessTimeWins", {Flight(true, 1, 900), Flight(true, 1, 700), Flight(true, 1, 800)}, 1, 2},
+        KeepCase{"FewerAttemptsWinOverLessTime",
+                 {Flight(true, 3, 500), Flight(true, 1, 900), Flight(true, 2, 400)},
+                 1,
+                 2},
+        KeepCase{"AtEqualAttemptsLessTimeWins",
+                 {Flight(true, 1, 900), Flight(true, 1, 700), Flight(true, 1, 800)},
+                 1,
+                 2},
         KeepCase{"ATieKeepsTheFirst", {Flight(true, 1, 700), Flight(true, 1, 700)}, 0, 1},
         KeepCase{"ACrashIsNeitherBestNorLast", {Flight(true, 2, 700), Flight(false, 1, 100)}, 0, 0},
         KeepCase{"OnlyCrashesKeepNothing", {Flight(false, 1, 100), Flight(false, 2, 50)}, -1, -1}),

@@ -23,7 +23,8 @@ using RocketState = GameMaster::RocketState;
 
 /// The two floats of an ending's position, bit for bit, for a readable failure.
 std::string Bits(const Replay::Ending& e) {
-    return std::to_string(std::bit_cast<std::uint32_t>(e.x)) + "/" + std::to_string(std::bit_cast<std::uint32_t>(e.y));
+    return std::to_string(std::bit_cast<std::uint32_t>(e.x)) + "/" +
+           std::to_string(std::bit_cast<std::uint32_t>(e.y));
 }
 
 class ReplayRunTest : public ReplayFixture {
@@ -121,14 +122,16 @@ INSTANTIATE_TEST_SUITE_P(
                    for (std::size_t i = 0; i < r.touches.size(); ++i)
                        if (r.touches[i].notices.front().zone != Replay::Zone::None) {
                            r.touches[i].frame += 1;
-                           if (i > 0 && r.touches[i - 1].frame + r.touches[i - 1].frames == r.touches[i].frame - 1)
+                           if (i > 0 &&
+                               r.touches[i - 1].frame + r.touches[i - 1].frames == r.touches[i].frame - 1)
                                r.touches[i - 1].frames += 1;
                            return;
                        }
                },
                ReplayError::DoesNotReproduce},
         Tamper{"AHeightRaisedByOne", [](Replay& r) { r.ending.height += 1; }, ReplayError::DoesNotReproduce},
-        Tamper{"ARandomSourceOneDrawOn", [](Replay& r) { r.random.draws += 1; }, ReplayError::DoesNotReproduce},
+        Tamper{"ARandomSourceOneDrawOn", [](Replay& r) { r.random.draws += 1; },
+               ReplayError::DoesNotReproduce},
         Tamper{"AnotherBuild", [](Replay& r) { r.build = "0.9.0+000000000000"; }, ReplayError::OtherBuild}),
     [](const ::testing::TestParamInfo<Tamper>& info) { return std::string(info.param.name); });
 
@@ -159,7 +162,8 @@ public:
         const Random::Position random = Random::Where();
         check = PlayReplay(replay);
         unchanged = current == &Engine::Current() && store == &Settings() && keeper == &Replays() &&
-                    rocket == GameController::Rocket && hub == GameMaster::Instance() && random == Random::Where();
+                    rocket == GameController::Rocket && hub == GameMaster::Instance() &&
+                    random == Random::Where();
     }
 };
 

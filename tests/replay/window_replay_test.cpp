@@ -64,7 +64,8 @@ TEST(WindowReplay, AFlightSteeredByKeysInAWindowReplaysToTheBitInTheWindowAndHea
     TempFolder folder;
     xtest::XDisplay display(1366, 768);
     ASSERT_TRUE(display.Ready()) << display.Trouble();
-    const auto data = folder.Path() / "data", log = folder.Path() / "game.log", script = folder.Path() / "fly.play";
+    const auto data = folder.Path() / "data", log = folder.Path() / "game.log",
+               script = folder.Path() / "fly.play";
     std::ofstream(script) << "setting text tq2_stage1 " << kStageOne
                           << "\n"
                              "frames 2\n"
@@ -75,9 +76,9 @@ TEST(WindowReplay, AFlightSteeredByKeysInAWindowReplaysToTheBitInTheWindowAndHea
                              "click OnWatchClicked\n"
                              "expect panel MarathonPanel\n";
     Process game;
-    ASSERT_TRUE(game.Start({SKY_BINARY, "--data-dir", data.string(), "--script", script.string(), "--log",
-                            log.string()},
-                           WindowEnv(display), folder.Path() / "game.out", folder.Path() / "game.err"));
+    ASSERT_TRUE(game.Start(
+        {SKY_BINARY, "--data-dir", data.string(), "--script", script.string(), "--log", log.string()},
+        WindowEnv(display), folder.Path() / "game.out", folder.Path() / "game.err"));
     const std::string window = display.GameWindow();
     ASSERT_FALSE(window.empty()) << Slurp(folder.Path() / "game.err");
     ASSERT_TRUE(display.Activate(window));
@@ -110,7 +111,8 @@ TEST(WindowReplay, AFlightSteeredByKeysInAWindowReplaysToTheBitInTheWindowAndHea
             right = right || notice.zone == Replay::Zone::Right;
         }
     EXPECT_TRUE(left && right) << "the keys did not reach the rocket";
-    const RunResult headless = RunSkyrocket({"replay", replay.string(), "--headless"}, folder.Path() / "headless");
+    const RunResult headless =
+        RunSkyrocket({"replay", replay.string(), "--headless"}, folder.Path() / "headless");
     EXPECT_EQ(headless.exitCode, 0) << headless.err;
     EXPECT_EQ(headless.out, *recorded + "\n");
 
