@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <ostream>
+#include <string>
 
 #include "platform/engine.h"
 #include "platform/log.h"
@@ -18,7 +19,17 @@ int RunReplayCommand(const std::filesystem::path& file, bool headless, int speed
         err << "skyrocket: " << file.string() << ": " << read.message << "\n";
         return 1;
     }
-    auto replay = std::make_shared<const Replay>(std::move(*read.replay));
+    return PlayReplayCommand(std::make_shared<const Replay>(std::move(*read.replay)), file.string(), headless,
+                             speed, out, err);
+}
+
+int PlayReplayCommand(const std::shared_ptr<const Replay>& replay, const std::string& name, bool headless,
+                      int speed, std::ostream& out, std::ostream& err) {
+    Log::ToConsole(Log::Level::Error);
+    if (std::string problem = BuildProblem(*replay); !problem.empty()) {
+        err << "skyrocket: " << name << ": " << problem << "\n";
+        return 1;
+    }
     ReplayCheck check;
     if (headless) {
         check = PlayReplay(replay);
@@ -36,7 +47,7 @@ int RunReplayCommand(const std::filesystem::path& file, bool headless, int speed
     if (check.ended) out << DescribeEnding(check.flown) << "\n";
     // Left before its end, a watched flight is no failure.
     if (!check.Reproduces()) {
-        err << "skyrocket: " << file.string() << ": " << check.message << "\n";
+        err << "skyrocket: " << name << ": " << check.message << "\n";
         return 1;
     }
     return 0;

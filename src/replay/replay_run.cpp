@@ -87,11 +87,10 @@ ReplayRun::ReplayRun(std::shared_ptr<const Replay> replay, bool anyBuild) : repl
         check_.message = "no replay";
         return;
     }
-    if (!anyBuild && replay_->build != ThisBuild()) {
+    if (!anyBuild && !BuildProblem(*replay_).empty()) {
         refused_ = over_ = true;
         check_.error = ReplayError::OtherBuild;
-        check_.message = "a replay of build " + replay_->build +
-                         ", which would not fly the same in this build (" + ThisBuild() + ")";
+        check_.message = BuildProblem(*replay_);
         return;
     }
     sandbox_ = std::make_unique<Sandbox>();
@@ -235,6 +234,12 @@ void ReplayRun::Conclude() {
             "flown again, it " + DescribeEnding(flown->ending) + "; it says it " + DescribeEnding(r.ending);
         if (flown->ending == r.ending) check_.message = "flown again, it drew other marathon levels";
     }
+}
+
+std::string BuildProblem(const Replay& replay) {
+    if (replay.build == ThisBuild()) return {};
+    return "a replay of build " + replay.build + ", which would not fly the same in this build (" +
+           ThisBuild() + ")";
 }
 
 ReplayCheck PlayReplay(std::shared_ptr<const Replay> replay) {

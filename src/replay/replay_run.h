@@ -69,6 +69,9 @@ private:
     bool over_ = false;
 };
 
+/// Why a replay cannot be flown in this build (it is of another), or empty when it can.
+std::string BuildProblem(const Replay& replay);
+
 /// Flies the replay again headless to its end and checks that it ends as recorded (to the bit:
 /// the outcome, the frames, the time in the air, the height, the rocket's position, the draws).
 ReplayCheck PlayReplay(std::shared_ptr<const Replay> replay);
