@@ -42,7 +42,12 @@ public:
         }
         if (watched.closed) game_.Quit();
         const ReplayCheck& check = watched.check;
-        Log::Info("Watched the flight: " + (check.ended ? DescribeEnding(check.flown) : check.message));
+        if (check.ended)
+            Log::Info("Watched the flight: " + DescribeEnding(check.flown));
+        else if (!check.Reproduces())
+            Log::Info("Watched the flight: " + check.message);
+        else
+            Log::Info("Watched the flight up to frame " + std::to_string(watched.frames));
     }
 
 private:
@@ -85,6 +90,7 @@ Watched WatchInWindow(Backend& backend, Engine& viewer, const std::shared_ptr<co
         backend.Draw(shown);
     }
     watched.check = run.Check();
+    watched.frames = run.Frames();
     return watched;
 }
 

@@ -2,6 +2,7 @@
 // 1x / 2x / 4x speed; from `skyrocket replay FILE` and from the watch buttons of a game.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
 #include "replay/replay_keeper.h"
@@ -12,8 +13,9 @@ class Engine;
 
 /// How watching ended.
 struct Watched {
-    ReplayCheck check;    ///< as far as the flight was flown
-    bool closed = false;  ///< the player closed the window meanwhile
+    ReplayCheck check;         ///< as far as the flight was flown
+    std::uint64_t frames = 0;  ///< flight frames shown
+    bool closed = false;       ///< the player closed the window meanwhile
 };
 
 /// Plays the replay in the window until two seconds after its flight ends, or until the back key
