@@ -15,6 +15,7 @@
 #include "platform/local_games.h"
 #include "platform/log.h"
 #include "platform/settings.h"
+#include "replay_command.h"
 #include "script.h"
 #include "script_setup.h"
 
@@ -186,6 +187,14 @@ std::variant<CommandLine, int> ParseCommandLine(int argc, const char* const* arg
     auto* difficultyOpt =
         verify->add_option("--difficulty", difficulty, "only this difficulty")->check(CLI::IsMember({"EASY", "NORMAL"}));
 
+    auto* replayCmd = app.add_subcommand("replay", "watch a replay; headless, print how its flight ended");
+    std::string replayFile;
+    bool replayHeadless = false;
+    replayCmd->add_option("FILE", replayFile, "the replay")->required();
+    replayCmd->add_flag("--headless", replayHeadless, "fly it without a window and print the outcome");
+    replayCmd->add_option("--speed", line.replaySpeed, "1, 2 or 4 times as fast")
+        ->check(CLI::IsMember({1, 2, 4}));
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -206,6 +215,10 @@ std::variant<CommandLine, int> ParseCommandLine(int argc, const char* const* arg
         line.action = CommandLine::Action::GamesDump;
         for (const std::string* choice : {&dataDir, &gamesDir, &dumpDataDir, &dumpGamesDir})
             if (!choice->empty()) line.gamesDumpDir = *choice;  // the later in this list wins
+    } else if (replayCmd->parsed()) {
+        line.action = CommandLine::Action::Replay;
+        line.replayFile = replayFile;
+        options.headless = options.headless || replayHeadless;
     } else if (verify->parsed()) {
         line.action = CommandLine::Action::LevelsVerify;
         if (*levelOpt) line.onlyLevel = level;
@@ -247,5 +260,7 @@ int RunCommandLine(int argc, char** argv) {
     }
     if (line.action == CommandLine::Action::LevelsVerify)
         return VerifyLevels(line.onlyLevel, line.onlyDifficulty, std::cout);
+    if (line.action == CommandLine::Action::Replay)
+        return RunReplayCommand(line.replayFile, line.game.headless, line.replaySpeed, std::cout, std::cerr);
     return Play(line);
 }

@@ -11,7 +11,7 @@
 
 /// What a command line asks for, read and checked; nothing has run yet.
 struct CommandLine {
-    enum class Action { Play, Settings, GamesDump, LevelsVerify };
+    enum class Action { Play, Settings, GamesDump, LevelsVerify, Replay };
     Action action = Action::Play;
     GameOptions game;                             ///< Play: all but the script, which is read next
     std::optional<std::filesystem::path> script;  ///< --script FILE
@@ -24,6 +24,8 @@ struct CommandLine {
     std::filesystem::path gamesDumpDir;  ///< GamesDump: the folder named last, empty for the default
     std::optional<int> onlyLevel;        ///< LevelsVerify
     std::optional<std::string> onlyDifficulty;
+    std::filesystem::path replayFile;  ///< Replay: the file; game.headless says how
+    int replaySpeed = 1;
 };
 
 /// Reads the command line. One that runs nothing (--help, --version, a mistake) gives its exit

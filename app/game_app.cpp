@@ -18,6 +18,8 @@
 #include "platform/random.h"
 #include "platform/sdl/sdl_backend.h"
 #include "platform/settings.h"
+#include "replay/replay_folder.h"
+#include "replay_viewer.h"
 #include "script_runner.h"
 #include "script_setup.h"
 
@@ -68,12 +70,15 @@ GameApp::GameApp(const GameOptions& options)
     UseGames(games_.get());
     ads_ = MakeLocalAds(/*closeOnPump=*/options_.headless);  // in a window the player closes the card
     UseAds(ads_.get());
+    replays_ = std::make_unique<ReplayFolder>(options_.dataDir / "replays");
+    UseReplays(replays_.get());
 
     engine_ = std::make_unique<Engine>();
     engine_->AddInputPump([this] {
         Games().Pump();
         Ads().Pump();
         settings_->Pump();
+        replays_->Pump();
     });
     if (!options_.headless) {
         SdlBackendOptions window;
@@ -81,13 +86,21 @@ GameApp::GameApp(const GameOptions& options)
         window.remember = true;
         backend_ = MakeSdlBackend(*engine_, window);
         if (backend_) engine_->SetBackend(backend_.get());
+        if (backend_) {
+            watcher_ = MakeWindowWatcher(*backend_, *engine_);
+            UseWatcher(watcher_.get());
+        }
     }
     RegisterScenes(*engine_);
 }
 
 GameApp::~GameApp() {
+    UseWatcher(nullptr);
     engine_.reset();
+    watcher_.reset();
     backend_.reset();
+    UseReplays(nullptr);
+    replays_.reset();
     UseAds(nullptr);
     UseGames(nullptr);
     UseSettings(nullptr);
@@ -114,6 +127,7 @@ int GameApp::FlushStores(int code) {
     if (auto* local = dynamic_cast<LocalGames*>(games_.get())) {
         if (std::string left = local->Flush(deadline); !left.empty()) unwritten.push_back("Local games: " + left);
     }
+    if (std::string left = replays_->Flush(deadline); !left.empty()) unwritten.push_back("replays: " + left);
     // The console shows every error line, in a window and headless, so the log says it once for both.
     for (const std::string& line : unwritten) Log::Error(line);
     return unwritten.empty() || code != 0 ? code : 1;

@@ -16,6 +16,8 @@ class GamesClient;
 class FolderLock;
 class AdsService;
 class Backend;
+class ReplayFolder;
+class ReplayWatcher;
 
 /// What the command line chose for a run.
 struct GameOptions {
@@ -66,6 +68,8 @@ private:
     std::unique_ptr<SettingsStore> settings_;
     std::unique_ptr<GamesClient> games_;
     std::unique_ptr<AdsService> ads_;
+    std::unique_ptr<ReplayFolder> replays_;
     std::unique_ptr<Backend> backend_;
+    std::unique_ptr<ReplayWatcher> watcher_;
     std::unique_ptr<Engine> engine_;  // last: it goes first, while the services still exist
 };

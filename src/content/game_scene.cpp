@@ -21,6 +21,7 @@
 #include "platform/log.h"
 #include "platform/physics.h"
 #include "platform/touch.h"
+#include "replay/ghost.h"
 
 namespace {
 
@@ -31,7 +32,8 @@ constexpr Color kSlideColor{0.95f, 0.55f, 0.20f, 1};
 constexpr Color kSpinColor{0.85f, 0.30f, 0.75f, 1};
 constexpr Color kExhaustColor{1.0f, 0.65f, 0.15f, 1};
 
-constexpr int kSkyLayer = Renderer::kSkyLayer, kFinishLayer = -1, kObstacleLayer = 0, kExhaustLayer = 4, kRocketLayer = 5;
+constexpr int kSkyLayer = Renderer::kSkyLayer, kFinishLayer = -1, kObstacleLayer = 0, kGhostLayer = 3,
+              kExhaustLayer = 4, kRocketLayer = 5;
 
 /// The level records the scene is built from; a file that did not load leaves 48 open levels.
 const std::vector<LevelData>& SceneLevels() {
@@ -275,4 +277,7 @@ void BuildGameScene(Engine& engine) {
     controller.AllExlposionparticles = std::move(effects);
     controller.MainCamera = &camera;
     controller.RocketSpawnPoint = &spawnPoint;
+
+    // Last, so that it sees the flight the objects above fly.
+    AddFlightRecording(engine, kGhostLayer);
 }

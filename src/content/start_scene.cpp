@@ -14,6 +14,7 @@
 #include "progress/level_browser.h"
 #include "progress/level_info.h"
 #include "progress/stage_manager.h"
+#include "replay/ghost.h"
 #include "services/gpg_init.h"
 #include "ui/gui_manager.h"
 #include "ui/hud_readout.h"
@@ -267,6 +268,7 @@ void BuildScreens(Engine& engine, SceneObject& root, GUIManager& gui, StageManag
     gui.timeTakenLabel = &MakeLabel(engine, won, "timeTakenLabel", Centered(650, 680, 50), "", 32);
     Command(engine, won, gui, "NextLevelButton", 800, "NEXT LEVEL", COMMAND(OnNextLevelClicked));
     Command(engine, won, gui, "WonMenuButton", 920, "MENU", COMMAND(OnMainMenuClicked), kQuietButtonColor);
+    Command(engine, won, gui, "WonWatchButton", 1040, "WATCH", COMMAND(OnWatchClicked), kQuietButtonColor);
 
     // Paused.
     SceneObject& pause = FullPanel(engine, root, "PausePanel", "PAUSED");
@@ -312,6 +314,7 @@ void BuildScreens(Engine& engine, SceneObject& root, GUIManager& gui, StageManag
     OverTheWorld(retry, {0.06f, 0.02f, 0.05f, 0.45f}, {0.04f, 0.02f, 0.06f, 0.82f}, 0.45f);
     Command(engine, retry, gui, "RetryButton", 500, "RETRY", COMMAND(OnRetryButtonClicked));
     Command(engine, retry, gui, "RetryMenuButton", 620, "MENU", COMMAND(OnMainMenuClicked), kQuietButtonColor);
+    Command(engine, retry, gui, "RetryWatchButton", 740, "WATCH", COMMAND(OnWatchClicked), kQuietButtonColor);
 
     // Marathon result.
     SceneObject& marathon = FullPanel(engine, root, "MarathonPanel", "MARATHON OVER");
@@ -322,6 +325,8 @@ void BuildScreens(Engine& engine, SceneObject& root, GUIManager& gui, StageManag
     gui.heightLabel = &MakeLabel(engine, marathon, "heightLabel", Centered(370, 680, 100), "0 m", 72);
     Command(engine, marathon, gui, "RetryMarathonButton", 600, "FLY AGAIN", COMMAND(RetryMarathonClicked));
     Command(engine, marathon, gui, "MarathonMenuButton", 720, "MENU", COMMAND(OnMainMenuClicked), kQuietButtonColor);
+    Command(engine, marathon, gui, "MarathonWatchButton", 840, "WATCH", COMMAND(OnWatchClicked),
+            kQuietButtonColor);
 
     // Settings.
     SceneObject& settings = FullPanel(engine, root, "SettingsPanel", "SETTINGS");
@@ -336,6 +341,9 @@ void BuildScreens(Engine& engine, SceneObject& root, GUIManager& gui, StageManag
     Toggle& music = MakeToggle(engine, settings, "MusicToggle", Centered(640, 360, 80), "MUSIC");
     music.AddOnChange("OnMusicChanged", [&gui] { gui.OnMusicChanged(); });
     gui.MusicToggle = &music.Object();
+    Toggle& ghost = MakeToggle(engine, settings, "GhostToggle", Centered(760, 360, 80), "GHOST");
+    GhostSwitch& ghostSwitch = ghost.Object().Add<GhostSwitch>();
+    ghost.AddOnChange("OnGhostChanged", [&ghostSwitch] { ghostSwitch.OnChanged(); });
     Command(engine, settings, gui, "SettingsBackButton", 880, "BACK", COMMAND(OnBackFromSettings), kQuietButtonColor);
 
     // Marathon stage choice.

@@ -547,6 +547,7 @@ void Engine::RunFrame(float dt) {
     keysThisFrame_ = std::move(keysNextFrame_);
     keysNextFrame_.clear();
     clock_.unscaledDeltaTime = dt;
+    clock_.frameTimeScale = clock_.timeScale;
     clock_.deltaTime = dt * clock_.timeScale;
     clock_.unscaledTime += dt;
     clock_.time += clock_.deltaTime;

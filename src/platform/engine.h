@@ -57,6 +57,9 @@ enum class Key {
     Retry,        ///< fly the level again: after a crash, or from the pause screen
     NextLevel,    ///< the next level, from the win screen
     Mute,         ///< every sound off, or back on
+    Speed1,       ///< watching a replay: at its own pace
+    Speed2,       ///< watching a replay: twice as fast
+    Speed4,       ///< watching a replay: four times as fast
 };
 
 // [SECTION] Components and behaviours ----------------------------------------------------------
@@ -343,6 +346,9 @@ public:
     virtual void BeginFrame(Engine&) {}  ///< pump the platform's events into input
     virtual void Draw(Engine&) {}
     virtual void OpenLink(const std::string& url) = 0;
+    /// From now on the window's input goes to this engine (the one it was made with at first);
+    /// what was held down is let go on the engine before, which must still exist.
+    virtual void SendInputTo(Engine&) {}
 };
 
 /// The engine's times, all in seconds.
@@ -353,6 +359,7 @@ struct Clock {
     float unscaledDeltaTime = 0;
     float fixedDeltaTime = 0.02f;
     float timeScale = 1;
+    float frameTimeScale = 1;   ///< the time scale this frame began with, which its deltaTime took
     std::uint64_t frameCount = 0;
 };
 
@@ -450,6 +457,10 @@ public:
     /// Runs frames until the predicate holds or the frame limit is reached; true if it held.
     bool RunUntil(const std::function<bool()>& done, int maxFrames);
     static constexpr int kMaxFixedStepsPerFrame = 5;
+    /// Scaled time not yet taken by a fixed step: where the next frame's fixed steps fall. A
+    /// replay starts its flight from the value the flight started with.
+    double FixedAccumulator() const { return fixedAccumulator_; }
+    void SetFixedAccumulator(double seconds) { fixedAccumulator_ = seconds; }
 
 private:
     friend class SceneObject;

@@ -137,6 +137,8 @@ public:
         SDL_RenderPresent(renderer_);
     }
 
+    void SendInputTo(Engine& engine) override { router_.Retarget(engine); }
+
     void OpenLink(const std::string& url) override {
         if (SDL_OpenURL(url.c_str()) != 0) Log::Error(std::string("cannot open the link: ") + SDL_GetError());
     }
