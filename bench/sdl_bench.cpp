@@ -37,6 +37,7 @@
 #include "platform/sdl/sdl_backend.h"
 #include "platform/settings.h"
 #include "platform/widgets.h"
+#include "support/x_display.h"
 
 extern char** environ;
 
@@ -44,65 +45,22 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-/// An X display for the window benchmarks: the one there is, else a private Xvfb kept for the run.
-/// SDL's offscreen driver would stand in otherwise, and its GL pixel buffers say nothing about a
-/// window: unthrottled they grow to gigabytes, and frames wait on read-backs.
-class BenchDisplay {
-public:
-    static bool Ensure() {
-        static BenchDisplay display;
-        return display.ready_;
-    }
-
-private:
-    BenchDisplay() {
-        const char* set = std::getenv("DISPLAY");
-        if (set && *set) {
-            ready_ = true;
-            return;
-        }
-        int pipeFds[2];
-        if (pipe(pipeFds) != 0) return;
-        const std::string fd = std::to_string(pipeFds[1]);
-        std::vector<std::string> args{"Xvfb", "-displayfd", fd, "-screen", "0", "1920x1080x24", "-nolisten", "tcp"};
-        std::vector<char*> argv;
-        for (std::string& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        const bool started = posix_spawnp(&pid_, "Xvfb", &actions, nullptr, argv.data(), environ) == 0;
-        posix_spawn_file_actions_destroy(&actions);
-        close(pipeFds[1]);
-        std::string number;
-        pollfd wait{pipeFds[0], POLLIN, 0};
-        // Xvfb writes its display number once it takes connections; ten seconds at most.
-        for (int i = 0; started && i < 100 && number.find('\n') == std::string::npos; ++i) {
-            if (poll(&wait, 1, 100) <= 0) continue;
-            char c[16];
-            const ssize_t n = read(pipeFds[0], c, sizeof c);
-            if (n <= 0) break;
-            number.append(c, static_cast<std::size_t>(n));
-        }
-        close(pipeFds[0]);
-        if (number.empty() || number.find('\n') == std::string::npos) return;
-        number.resize(number.find('\n'));
-        setenv("DISPLAY", (":" + number).c_str(), 1);
-        ready_ = true;
-    }
-    ~BenchDisplay() {
-        if (pid_ <= 0) return;
-        kill(pid_, SIGTERM);
-        waitpid(pid_, nullptr, 0);
-    }
-
-    pid_t pid_ = 0;
-    bool ready_ = false;
-};
+/// An X display for the window benchmarks: the one there is, else a private Xvfb (with its window
+/// manager) kept for the run. SDL's offscreen driver would stand in otherwise, and its GL pixel
+/// buffers say nothing about a window: unthrottled they grow to gigabytes, and frames wait on
+/// read-backs.
+bool EnsureDisplay() {
+    const char* set = std::getenv("DISPLAY");
+    if (set && *set) return true;
+    static xtest::XDisplay display(1920, 1080);
+    if (!display.Ready()) return false;
+    setenv("DISPLAY", display.Name().c_str(), 1);
+    return true;
+}
 
 /// A display for a window, as the benchmarks want one; false when no video driver works at all.
 bool WindowDriver() {
-    BenchDisplay::Ensure();
+    EnsureDisplay();
     return ChooseVideoDriver();
 }
 
