@@ -26,7 +26,8 @@
 #include "core/game_master.h"
 #include "flight/pilot.h"
 #include "game_app.h"
-#include "memory_child.h"
+#include "resident.h"
+#include "rounds.h"
 #include "platform/ads.h"
 #include "platform/effects.h"
 #include "platform/engine.h"
@@ -228,41 +229,6 @@ void BM_WindowFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_WindowFrame)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMicrosecond);
 
-/// Plays level 1 over and over as a player would, a frame at a time: a flight the pilot wins and a
-/// moment on the win screen with its fireworks, then a flight it crashes and the retry screen.
-class Rounds {
-public:
-    explicit Rounds(Engine& engine) : engine_(engine) {}
-
-    /// Does what the player does before the coming frame: a press, or the pilot's steering.
-    void BeforeFrame() {
-        WidgetSystem& widgets = engine_.Widgets();
-        const GameMaster* hub = GameMaster::Instance();
-        if (widgets.IsShown("HUDPanel") && hub && hub->rocketState() == GameMaster::RocketState::FLYING) {
-            if (!pilot_) pilot_ = std::make_unique<Pilot>(engine_, crash_ ? Pilot::Goal::Crash : Pilot::Goal::Finish);
-            pilot_->Steer();
-            return;
-        }
-        if (pilot_) {
-            pilot_.reset();
-            crash_ = !crash_;
-            waited_ = 0;
-        }
-        // A second and a half on the screen that ends a flight, then through the menus again.
-        if (widgets.IsShown("WONPanel") || widgets.IsShown("RetryPanel")) {
-            if (++waited_ > 90) widgets.QueueClick("OnMainMenuClicked");
-            return;
-        }
-        for (const char* click : {"OnPlayLevelsClick", "OnHelpOKClick", "Level1"})
-            if (widgets.QueueClick(click)) return;
-    }
-
-private:
-    Engine& engine_;
-    std::unique_ptr<Pilot> pilot_;
-    bool crash_ = false;
-    int waited_ = 0;
-};
 
 /// Windowed frames with every effect on beside the same frames without them, taken in turn from one
 /// run of flights, wins and crashes (GL renderer, no vsync). Reports the 99th percentile of the game
@@ -314,37 +280,19 @@ void BM_FrameWithEffects(benchmark::State& state) {
 }
 BENCHMARK(BM_FrameWithEffects)->Unit(benchmark::kMicrosecond)->Iterations(8000);
 
-/// What one child process reported: its resident memory at the end and at its peak, in kB.
-struct Resident {
-    long rssKb = 0, peakKb = 0;
-};
-
-/// The resident memory of this process, from /proc.
-Resident OwnResident() {
-    Resident r;
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmRSS:", 0) == 0) r.rssKb = std::stol(line.substr(6));
-        if (line.rfind("VmHWM:", 0) == 0) r.peakKb = std::stol(line.substr(6));
-    }
-    return r;
-}
-
-/// Runs this benchmark program again as a child that opens a window of the given kind and prints
-/// its resident memory; nothing when it cannot.
+/// Runs one of the measuring children (SKY_BARE_CHILD: SDL alone opening a window; SKY_GAME_CHILD:
+/// the game, linked as the game is) and reads the resident memory it prints; nothing when it cannot.
 std::optional<Resident> MeasureChild(const std::string& kind, const std::filesystem::path& scratch) {
     const std::filesystem::path out = scratch / (kind + ".txt");
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-    std::string option = std::string(kMemoryChildOption) + kind, data = "--data-dir=" + (scratch / kind).string();
-    char* argv[] = {const_cast<char*>(self.c_str()), option.data(), data.data(), nullptr};
+    std::string program = kind == "bare" ? SKY_BARE_CHILD : SKY_GAME_CHILD, data = (scratch / kind).string();
+    char* argv[] = {program.data(), data.data(), nullptr};
     pid_t pid = 0;
     int status = -1;
-    if (posix_spawn(&pid, self.c_str(), &actions, nullptr, argv, environ) == 0) waitpid(pid, &status, 0);
+    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ) == 0) waitpid(pid, &status, 0);
     posix_spawn_file_actions_destroy(&actions);
     Resident r;
     std::ifstream in(out);
@@ -387,31 +335,3 @@ void BM_WindowMemory(benchmark::State& state) {
 BENCHMARK(BM_WindowMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
-
-int RunMemoryChild(std::string_view kind, const std::filesystem::path& dataDir) {
-    if (!WindowDriver()) return 1;
-    if (kind == "bare") {
-        BareWindow window;
-        if (!window.Open(SdlBackendOptions{})) return 1;
-        const Resident r = OwnResident();
-        std::printf("%ld %ld\n", r.rssKb, r.peakKb);
-        return 0;
-    }
-    if (kind != "game" || dataDir.empty()) return 2;  // never the player's own data folder
-    GameOptions options;
-    options.dataDir = dataDir;
-    options.seed = 1;
-    options.logFile = dataDir / "bench.log";
-    GameApp app(options);
-    Engine& engine = app.engine();
-    engine.Launch();
-    Rounds rounds(engine);
-    // Forty seconds of play: flights won and crashed, and the screens between them.
-    for (int frame = 0; frame < 60 * 40; ++frame) {
-        rounds.BeforeFrame();
-        engine.RunFrame();
-    }
-    const Resident r = OwnResident();
-    std::printf("%ld %ld\n", r.rssKb, r.peakKb);
-    return 0;
-}
