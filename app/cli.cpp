@@ -16,6 +16,7 @@
 #include "platform/local_games.h"
 #include "platform/log.h"
 #include "platform/settings.h"
+#include "replay_command.h"
 #include "script.h"
 #include "script_setup.h"
 
@@ -187,6 +188,9 @@ std::variant<CommandLine, int> ParseCommandLine(int argc, const char* const* arg
     auto* urlOpt = app.add_option("--games-url", gamesUrl, "use the games server at URL instead of the embedded service")
                        ->check(GamesUrl());
     auto* shotOpt = app.add_option("--screenshot", screenshot, "after the run, draw the last frame into FILE as PNG");
+    bool noEffects = false;
+    app.add_flag("--no-effects", noEffects,
+                 "draw without the effects around the rules (star field, trail, shake, debris, panels coming in)");
 
     auto* settingsCmd = app.add_subcommand("settings", "read and change the stored settings");
     std::string settingsDataDir;
@@ -231,6 +235,14 @@ std::variant<CommandLine, int> ParseCommandLine(int argc, const char* const* arg
     auto* difficultyOpt =
         verify->add_option("--difficulty", difficulty, "only this difficulty")->check(CLI::IsMember({"EASY", "NORMAL"}));
 
+    auto* replayCmd = app.add_subcommand("replay", "watch a replay; headless, print how its flight ended");
+    std::string replayFile;
+    bool replayHeadless = false;
+    replayCmd->add_option("FILE", replayFile, "the replay")->required();
+    replayCmd->add_flag("--headless", replayHeadless, "fly it without a window and print the outcome");
+    replayCmd->add_option("--speed", line.replaySpeed, "1, 2 or 4 times as fast")
+        ->check(CLI::IsMember({1, 2, 4}));
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -267,6 +279,10 @@ std::variant<CommandLine, int> ParseCommandLine(int argc, const char* const* arg
         line.action = linkCode->parsed() ? CommandLine::Action::AccountLinkCode : CommandLine::Action::AccountLink;
         line.gamesUrl = GamesServerUrl::Parse(accountUrl);
         line.accountDataDir = !accountDataDir.empty() ? accountDataDir : dataDir;
+    } else if (replayCmd->parsed()) {
+        line.action = CommandLine::Action::Replay;
+        line.replayFile = replayFile;
+        options.headless = options.headless || replayHeadless;
     } else if (verify->parsed()) {
         line.action = CommandLine::Action::LevelsVerify;
         if (*levelOpt) line.onlyLevel = level;
@@ -290,6 +306,7 @@ std::variant<CommandLine, int> ParseCommandLine(int argc, const char* const* arg
     if (*framesOpt) options.frames = frames;
     if (*logOpt) options.logFile = logFile;
     if (*shotOpt) options.screenshot = screenshot;
+    options.effects = !noEffects;
     return line;
 }
 
@@ -324,5 +341,7 @@ int RunCommandLine(int argc, char** argv) {
     }
     if (line.action == CommandLine::Action::LevelsVerify)
         return VerifyLevels(line.onlyLevel, line.onlyDifficulty, std::cout);
+    if (line.action == CommandLine::Action::Replay)
+        return RunReplayCommand(line.replayFile, line.game.headless, line.replaySpeed, std::cout, std::cerr);
     return Play(line);
 }

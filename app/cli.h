@@ -11,7 +11,7 @@
 
 /// What a command line asks for, read and checked; nothing has run yet.
 struct CommandLine {
-    enum class Action { Play, Settings, GamesDump, LevelsVerify, AccountLinkCode, AccountLink };
+    enum class Action { Play, Settings, GamesDump, LevelsVerify, Replay, AccountLinkCode, AccountLink };
     Action action = Action::Play;
     GameOptions game;                             ///< Play: all but the script, which is read next
     std::optional<std::filesystem::path> script;  ///< --script FILE
@@ -27,6 +27,8 @@ struct CommandLine {
     std::string linkCode;                    ///< AccountLink
     std::optional<int> onlyLevel;        ///< LevelsVerify
     std::optional<std::string> onlyDifficulty;
+    std::filesystem::path replayFile;  ///< Replay: the file; game.headless says how
+    int replaySpeed = 1;
 };
 
 /// Reads the command line. One that runs nothing (--help, --version, a mistake) gives its exit

@@ -11,6 +11,7 @@
 #include "content/scenes.h"
 #include "content/sprites.h"
 #include "platform/ads.h"
+#include "platform/effects.h"
 #include "platform/folder_lock.h"
 #include "platform/games_client.h"
 #include "platform/http_games.h"
@@ -19,6 +20,8 @@
 #include "platform/random.h"
 #include "platform/sdl/sdl_backend.h"
 #include "platform/settings.h"
+#include "replay/replay_folder.h"
+#include "replay_viewer.h"
 #include "script_runner.h"
 #include "script_setup.h"
 
@@ -59,6 +62,7 @@ GameApp::GameApp(const GameOptions& options)
     Log::ToConsole(options_.headless ? Log::Level::Error : Log::Level::Info);
     if (lock_->Result() == FolderLock::Outcome::Unlockable) Log::Warning(lock_->Message() + "; playing without it");
 
+    SetEffectsOn(options_.effects);
     if (options_.seed)
         Random::Seed(*options_.seed);
     else
@@ -74,12 +78,15 @@ GameApp::GameApp(const GameOptions& options)
     UseGames(games_.get());
     ads_ = MakeLocalAds(/*closeOnPump=*/options_.headless);  // in a window the player closes the card
     UseAds(ads_.get());
+    replays_ = std::make_unique<ReplayFolder>(options_.dataDir / "replays");
+    UseReplays(replays_.get());
 
     engine_ = std::make_unique<Engine>();
     engine_->AddInputPump([this] {
         Games().Pump();
         Ads().Pump();
         settings_->Pump();
+        replays_->Pump();
     });
     if (!options_.headless) {
         SdlBackendOptions window;
@@ -87,13 +94,21 @@ GameApp::GameApp(const GameOptions& options)
         window.remember = true;
         backend_ = MakeSdlBackend(*engine_, window);
         if (backend_) engine_->SetBackend(backend_.get());
+        if (backend_) {
+            watcher_ = MakeWindowWatcher(*backend_, *engine_);
+            UseWatcher(watcher_.get());
+        }
     }
     RegisterScenes(*engine_);
 }
 
 GameApp::~GameApp() {
+    UseWatcher(nullptr);
     engine_.reset();
+    watcher_.reset();
     backend_.reset();
+    UseReplays(nullptr);
+    replays_.reset();
     UseAds(nullptr);
     UseGames(nullptr);
     UseSettings(nullptr);
@@ -132,6 +147,7 @@ int GameApp::FlushStores(int code) {
             unwritten.push_back("Games outbox: " + left);
         server->Pump();  // the log lines of the last answers
     }
+    if (std::string left = replays_->Flush(deadline); !left.empty()) unwritten.push_back("replays: " + left);
     // The console shows every error line, in a window and headless, so the log says it once for both.
     for (const std::string& line : unwritten) Log::Error(line);
     return unwritten.empty() || code != 0 ? code : 1;

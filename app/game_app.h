@@ -17,6 +17,8 @@ class GamesClient;
 class FolderLock;
 class AdsService;
 class Backend;
+class ReplayFolder;
+class ReplayWatcher;
 
 /// What the command line chose for a run.
 struct GameOptions {
@@ -30,6 +32,7 @@ struct GameOptions {
     std::optional<long> frames;
     std::optional<std::filesystem::path> logFile;
     std::optional<std::filesystem::path> screenshot;
+    bool effects = true;  ///< the effects around the rules: star field, trail, shake, debris, panels coming in
 };
 
 /// The per-user data folder: $XDG_DATA_HOME/skyrocket, else ~/.local/share/skyrocket.
@@ -69,6 +72,8 @@ private:
     std::unique_ptr<SettingsStore> settings_;
     std::unique_ptr<GamesClient> games_;
     std::unique_ptr<AdsService> ads_;
+    std::unique_ptr<ReplayFolder> replays_;
     std::unique_ptr<Backend> backend_;
+    std::unique_ptr<ReplayWatcher> watcher_;
     std::unique_ptr<Engine> engine_;  // last: it goes first, while the services still exist
 };

@@ -17,9 +17,11 @@
 #include "flight/rotate_in_z.h"
 #include "flight/smooth_follow2.h"
 #include "platform/audio.h"
+#include "platform/effects.h"
 #include "platform/log.h"
 #include "platform/physics.h"
 #include "platform/touch.h"
+#include "replay/ghost.h"
 
 namespace {
 
@@ -30,7 +32,8 @@ constexpr Color kSlideColor{0.95f, 0.55f, 0.20f, 1};
 constexpr Color kSpinColor{0.85f, 0.30f, 0.75f, 1};
 constexpr Color kExhaustColor{1.0f, 0.65f, 0.15f, 1};
 
-constexpr int kSkyLayer = -100, kFinishLayer = -1, kObstacleLayer = 0, kExhaustLayer = 4, kRocketLayer = 5;
+constexpr int kSkyLayer = Renderer::kSkyLayer, kFinishLayer = -1, kObstacleLayer = 0, kGhostLayer = 3,
+              kExhaustLayer = 4, kRocketLayer = 5;
 
 /// The level records the scene is built from; a file that did not load leaves 48 open levels.
 const std::vector<LevelData>& SceneLevels() {
@@ -149,6 +152,7 @@ SceneObject& BuildRocket(Engine& engine, Vec3 spawn, SceneObject& moveLeft, Scen
     flame.height = 0.45f;
     flame.layer = kExhaustLayer;
     flame.material.color = kExhaustColor;
+    exhaust.Add<Trail>();
 
     SceneObject& explode = engine.CreateObject("RocketExplode", &rocket);
     ParticleEffect& burst = explode.Add<ParticleEffect>();
@@ -156,6 +160,8 @@ SceneObject& BuildRocket(Engine& engine, Vec3 spawn, SceneObject& moveLeft, Scen
     burst.sparks = 64;
     burst.speed = 3;
     burst.lifetime = 1.0f;
+    explode.Add<CameraShake>();
+    explode.Add<Debris>();
     explode.SetActive(false);
 
     RocketCollisionHandler& crash = rocket.Add<RocketCollisionHandler>();
@@ -176,6 +182,7 @@ Camera& BuildFireworks(Engine& engine, std::vector<SceneObject*>& effects) {
         Vec3 at;
         Color color;
     };
+    // Each effect is a volley: its own burst, then two more beside it a moment later, in other colours.
     const Burst bursts[] = {
         {{-2.0f, 3.0f, 0}, {1.0f, 0.85f, 0.3f, 1}},
         {{2.2f, 4.0f, 0}, {0.4f, 0.8f, 1.0f, 1}},
@@ -183,6 +190,12 @@ Camera& BuildFireworks(Engine& engine, std::vector<SceneObject*>& effects) {
         {{-1.0f, 1.5f, 0}, {0.5f, 1.0f, 0.5f, 1}},
         {{1.2f, 2.0f, 0}, {0.9f, 0.5f, 1.0f, 1}},
     };
+    constexpr int kBursts = sizeof(bursts) / sizeof(bursts[0]);
+    struct Follow {
+        Vec3 offset;
+        float delay, lifetime;
+    };
+    const Follow follows[] = {{{3.0f, 1.6f, 0}, 0.45f, 1.6f}, {{-2.6f, -1.0f, 0}, 0.9f, 1.3f}};
     int index = 0;
     for (const Burst& b : bursts) {
         SceneObject& fx = engine.CreateObject("Firework" + std::to_string(++index), &object);
@@ -193,6 +206,18 @@ Camera& BuildFireworks(Engine& engine, std::vector<SceneObject*>& effects) {
         effect.speed = 3.5f;
         effect.lifetime = 1.4f;
         effect.loop = true;
+        int k = 0;
+        for (const Follow& f : follows) {
+            SceneObject& more = engine.CreateObject(fx.Name() + "Volley" + std::to_string(++k), &fx);
+            more.transform().SetLocalPosition(f.offset);
+            ParticleEffect& next = more.Add<ParticleEffect>();
+            next.color = bursts[(index + k) % kBursts].color;
+            next.sparks = 60;
+            next.speed = 3.0f;
+            next.lifetime = f.lifetime;
+            next.delay = f.delay;
+            next.loop = true;
+        }
         fx.SetActive(false);
         effects.push_back(&fx);
     }
@@ -239,7 +264,6 @@ void BuildGameScene(Engine& engine) {
     skyRenderer.width = T::kViewWidth + 0.5f;
     skyRenderer.height = T::kViewHeight + 1;
     skyRenderer.layer = kSkyLayer;
-    skyRenderer.backdrop = true;
     skyRenderer.material.color = {1, 1, 1, 1};
     if (!Sky::Pictures().empty()) skyRenderer.material.mainTexture = Sky::Pictures().front();
 
@@ -253,4 +277,7 @@ void BuildGameScene(Engine& engine) {
     controller.AllExlposionparticles = std::move(effects);
     controller.MainCamera = &camera;
     controller.RocketSpawnPoint = &spawnPoint;
+
+    // Last, so that it sees the flight the objects above fly.
+    AddFlightRecording(engine, kGhostLayer);
 }

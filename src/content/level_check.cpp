@@ -14,6 +14,7 @@
 #include "platform/settings.h"
 #include "platform/tween.h"
 #include "progress/stage_manager.h"
+#include "replay/replay_keeper.h"
 
 namespace {
 
@@ -36,6 +37,8 @@ CheckResult FlyCheckFlight(const CheckFlight& flight) {
     std::unique_ptr<SettingsStore> store = MakeMemorySettings();
     UseSettings(store.get());
     Random::Seed(static_cast<std::uint64_t>(flight.level));
+    std::unique_ptr<ReplayKeeper> kept = MakeMemoryReplays();
+    ReplayKeeper* keeperBefore = UseReplays(kept.get());
     {
         // The games service and the ads stay the offline ones: nothing here signs in or shows ads.
         Engine engine;
@@ -73,6 +76,8 @@ CheckResult FlyCheckFlight(const CheckFlight& flight) {
             result.won = hub && hub->rocketState() == GameMaster::RocketState::FINISH_LEVEL;
         }
     }
+    result.replay = kept->JustFlown();
+    UseReplays(keeperBefore);
     UseSettings(nullptr);
     return result;
 }

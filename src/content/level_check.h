@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -15,11 +16,14 @@ struct CheckFlight {
 };
 
 /// How a flight of the check ended.
+struct Replay;
+
 struct CheckResult {
     bool won = false;
     std::uint64_t frames = 0;    ///< frames flown, until the rocket left FLYING or time ran out
     std::uint64_t searches = 0;  ///< the pilot's searches for a way ahead
     float height = 0;            ///< the rocket's height when the flight ended
+    std::shared_ptr<const Replay> replay;  ///< the flight as its recorder kept it, when it ended
 };
 
 /// Flies one level with the pilot in a fresh headless engine with its own store in memory and

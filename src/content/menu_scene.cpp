@@ -13,6 +13,5 @@ void BuildMenuScene(Engine& engine) {
     renderer.width = 9.5f;
     renderer.height = 17;
     renderer.layer = -100;
-    renderer.backdrop = true;
     renderer.material.color = {0.1f, 0.12f, 0.35f, 1};
 }

@@ -10,13 +10,17 @@
 #include "core/game_master.h"
 #include "platform/audio.h"
 #include "platform/settings.h"
+#include "platform/effects.h"
 #include "progress/level_browser.h"
 #include "progress/level_info.h"
 #include "progress/stage_manager.h"
 #include "services/games_notices.h"
+#include "replay/ghost.h"
 #include "services/gpg_init.h"
 #include "services/player_name_field.h"
 #include "ui/gui_manager.h"
+#include "ui/hud_readout.h"
+#include "ui/panel_feedback.h"
 #include "ui/toggle_sprite.h"
 
 using namespace UiKit;
@@ -42,12 +46,38 @@ Button& Command(Engine& engine, SceneObject& panel, GUIManager& gui, std::string
                       std::move(command), [&gui, method] { (gui.*method)(); }, color);
 }
 
+/// A full-screen panel with its title. Its backdrop hides the world's shapes; with the effects on it
+/// lets a little of the sky through.
 SceneObject& FullPanel(Engine& engine, SceneObject& root, std::string name, std::string title) {
     SceneObject& panel = MakePanel(engine, &root, std::move(name), kFullScreen, kPanelColor, 10);
+    Backdrop& backdrop = panel.Add<Backdrop>();
+    backdrop.top = {0.04f, 0.06f, 0.17f, 0.78f};
+    backdrop.bottom = {0.03f, 0.04f, 0.12f, 0.9f};
     MakeLabel(engine, panel, panel.Name() + "Title", Centered(140, 680, 110), std::move(title), 72,
               {1, 0.85f, 0.35f, 1});
     panel.SetActive(false);
     return panel;
+}
+
+/// A result screen over the world: see-through enough for what goes on behind it, its content
+/// rising into place as it is shown.
+void OverTheWorld(SceneObject& panel, Color top, Color bottom, float seconds) {
+    Backdrop& backdrop = *panel.Get<Backdrop>();
+    backdrop.top = top;
+    backdrop.bottom = bottom;
+    if (seconds <= 0) return;
+    WidgetMotion& slide = panel.Add<WidgetMotion>();
+    slide.kind = WidgetMotion::Kind::SlideIn;
+    slide.seconds = seconds;
+    slide.distance = 220;
+}
+
+/// The three outlines a level's stars fill; drawn under the stars, so a star not won shows its outline.
+void StarOutlines(Engine& engine, SceneObject& parent, const std::string& prefix, const Rect (&at)[3], int depth) {
+    for (int s = 0; s < 3; ++s) {
+        Sprite& outline = MakeSprite(engine, parent, prefix + std::to_string(s + 1), at[s], "star_empty");
+        outline.depth = depth;
+    }
 }
 
 SceneObject& PopupPanel(Engine& engine, SceneObject& root, std::string name, std::string text,
@@ -83,11 +113,20 @@ void BuildLevelGrids(Engine& engine, SceneObject& levelsPanel, StageManager& sta
             info.LevelIndex = number;
             info.StageIndex = stage;
             button.AddOnClick("OnClick", [&info] { info.OnClick(); });
-            MakeLabel(engine, object, "levelLabel", {cell.x, cell.y + 10, cell.w, 70}, std::to_string(number), 48);
+            WidgetMotion& shake = object.Add<WidgetMotion>();
+            shake.kind = WidgetMotion::Kind::Shake;
+            shake.seconds = 0.4f;
+            shake.distance = 12;
+            Label& label =
+                MakeLabel(engine, object, "levelLabel", {cell.x, cell.y + 10, cell.w, 70}, std::to_string(number), 48);
             MakeSprite(engine, object, "lock", {cell.x + 35, cell.y + 20, 60, 60}, "lock");
+            const Rect starAt[3] = {{cell.x + 12, cell.y + 88, 32, 32},
+                                    {cell.x + 50, cell.y + 88, 32, 32},
+                                    {cell.x + 88, cell.y + 88, 32, 32}};
+            // Under the label, so they go with it: shown on open levels, hidden with a lock.
+            StarOutlines(engine, label.Object(), "starOutline", starAt, label.depth);
             for (int s = 0; s < 3; ++s) {
-                Sprite& star = MakeSprite(engine, object, "star" + std::to_string(s + 1),
-                                          {cell.x + 12 + s * 38, cell.y + 88, 32, 32}, "star");
+                Sprite& star = MakeSprite(engine, object, "star" + std::to_string(s + 1), starAt[s], "star");
                 (s == 0 ? info.star1 : s == 1 ? info.star2 : info.star3) = &star.Object();
                 star.Object().SetActive(false);
             }
@@ -100,15 +139,73 @@ void BuildLevelGrids(Engine& engine, SceneObject& levelsPanel, StageManager& sta
                                   "OnClick", nullptr, kQuietButtonColor);
         LevelBrowser& browser = page.Object().Add<LevelBrowser>();
         page.AddOnClick("OnClick", [&browser] { browser.OnClick(); });
+        page.Object().Add<PageDimmer>().next = next;
+    }
+}
+
+/// The top of the in-game display, left of the pause button: level, attempt and progress in LEVELS
+/// mode; the height and the best on the stage's board in MARATHON mode.
+void BuildReadout(Engine& engine, SceneObject& hud, GUIManager& gui) {
+    constexpr Color kStrip{0.02f, 0.03f, 0.1f, 0.45f};
+    HudReadout& readout = hud.Add<HudReadout>();
+    SceneObject& strip = MakePanel(engine, &hud, "hudLevelStrip", {30, 30, 550, 96}, kStrip, 11);
+    readout.levelStrip = &strip;
+    readout.levelLabel = &MakeLabel(engine, strip, "hudLevelLabel", {50, 36, 250, 46}, "", 32);
+    readout.levelLabel->align = TextAlign::Left;
+    readout.attemptLabel = &MakeLabel(engine, strip, "hudAttemptLabel", {300, 36, 262, 46}, "", 28, {1, 1, 1, 0.85f});
+    readout.attemptLabel->align = TextAlign::Right;
+    SceneObject& bar = engine.CreateObject("hudProgress", &strip);
+    readout.progress = &bar.Add<ProgressBar>();
+    readout.progress->rect = {50, 94, 510, 12};
+    readout.progress->depth = 12;
+    readout.progress->background = {1, 1, 1, 0.15f};
+    readout.progress->fill = {1, 0.6f, 0.2f, 1};
+    readout.progressMarker = &MakeSprite(engine, strip, "hudProgressRocket", {50 - 8, 80, 16, 40}, "rocket");
+
+    SceneObject& heightDisplay = MakePanel(engine, &hud, "heightDisplay", {30, 30, 550, 90}, kStrip, 11);
+    gui.heightDisplay = &heightDisplay;
+    gui.heightLabelInGame = &MakeLabel(engine, heightDisplay, "heightLabelInGame", {30, 30, 300, 90}, "0 m", 48);
+    readout.bestLabel = &MakeLabel(engine, heightDisplay, "hudBestLabel", {330, 30, 230, 90}, "", 28);
+    readout.bestLabel->align = TextAlign::Right;
+    readout.bestLabel->Object().SetActive(false);
+}
+
+/// The win's explosion where the rocket was: a white flash, a golden burst and a slower red one.
+void Explode(SceneObject& at) {
+    struct Burst {
+        Color color;
+        int sparks;
+        float speed, lifetime;
+    };
+    const Burst bursts[] = {
+        {{1, 0.97f, 0.85f, 1}, 110, 8, 0.6f},
+        {{1, 0.78f, 0.22f, 1}, 160, 5.5f, 1.7f},
+        {{1, 0.38f, 0.28f, 1}, 90, 3, 2.1f},
+    };
+    Engine& engine = at.GetEngine();
+    int index = 0;
+    for (const Burst& b : bursts) {
+        // An object draws one burst: the first goes on the template's own object, the others on children.
+        SceneObject* part = &at;
+        if (index++ > 0) part = &engine.CreateObject(at.Name() + "Burst" + std::to_string(index), &at);
+        ParticleEffect& fx = part->Add<ParticleEffect>();
+        fx.color = b.color;
+        fx.sparks = b.sparks;
+        fx.speed = b.speed;
+        fx.lifetime = b.lifetime;
     }
 }
 
 void BuildScreens(Engine& engine, SceneObject& root, GUIManager& gui, StageManager& stages) {
+    gui.ExplodePFX = &Explode;
     // Music and jingles sit on the screen manager's object and live with it.
     gui.mainLoop = &MakeSound(engine, root, "mainLoop", Sounds::MenuLoop(), true);
     gui.ingameLoop = &MakeSound(engine, root, "ingameLoop", Sounds::InFlightLoop(), true);
     gui.winAudio = &MakeSound(engine, root, "winAudio", Sounds::WinJingle(), false);
     gui.loseAudio = &MakeSound(engine, root, "loseAudio", Sounds::LossJingle(), false);
+    PressFeedback& press = root.Add<PressFeedback>();
+    press.click = &MakeSound(engine, root, "clickAudio", Sounds::Click(), false);
+    press.locked = &MakeSound(engine, root, "lockedAudio", Sounds::LockedKnock(), false);
 
     // Main menu.
     SceneObject& main = FullPanel(engine, root, "MainPanel", "SKYROCKET");
@@ -142,31 +239,43 @@ void BuildScreens(Engine& engine, SceneObject& root, GUIManager& gui, StageManag
     MakeButton(engine, hud, "PauseButton", {600, 30, 90, 90}, "II", "OnPauseClicked", [&gui] { gui.OnPauseClicked(); },
                kQuietButtonColor)
         .focusable = false;
-    SceneObject& heightDisplay = MakePanel(engine, &hud, "heightDisplay", {30, 30, 300, 90}, {0, 0, 0, 0.35f}, 11);
-    gui.heightDisplay = &heightDisplay;
-    gui.heightLabelInGame = &MakeLabel(engine, heightDisplay, "heightLabelInGame", {30, 30, 300, 90}, "0 m", 48);
+    BuildReadout(engine, hud, gui);
     SceneObject& healthBar = engine.CreateObject("HealthBar", &hud);
     gui.HealthBar = &healthBar.Add<ProgressBar>();
     gui.HealthBar->rect = {30, 1230, 0, 0};
-    heightDisplay.SetActive(false);
+    gui.heightDisplay->SetActive(false);
     hud.SetActive(false);
 
     // Level won.
     SceneObject& won = FullPanel(engine, root, "WONPanel", "WELL DONE!");
     gui.WONPanel = &won;
+    OverTheWorld(won, {0.02f, 0.02f, 0.08f, 0.12f}, {0.02f, 0.03f, 0.1f, 0.6f}, 0.6f);
     won.Add<AudioSource>().clip = Sounds::WinPanelChime();
     gui.levelLabel = &MakeLabel(engine, won, "levelLabel", Centered(280, 680, 70), "", 48);
-    gui.star1 = &MakeSprite(engine, won, "star1", {150, 400, 130, 130}, "star").Object();
-    gui.star2 = &MakeSprite(engine, won, "star2", {295, 370, 130, 130}, "star").Object();
-    gui.star3 = &MakeSprite(engine, won, "star3", {440, 400, 130, 130}, "star").Object();
+    const Rect starAt[3] = {{150, 400, 130, 130}, {295, 370, 130, 130}, {440, 400, 130, 130}};
+    StarOutlines(engine, won, "starOutline", starAt, 11);
+    SceneObject** stars[] = {&gui.star1, &gui.star2, &gui.star3};
+    for (int s = 0; s < 3; ++s) {
+        SceneObject& star = MakeSprite(engine, won, "star" + std::to_string(s + 1), starAt[s], "star").Object();
+        // One after another, once the panel has risen, each with its ping.
+        WidgetMotion& pop = star.Add<WidgetMotion>();
+        pop.kind = WidgetMotion::Kind::Pop;
+        pop.delay = 0.55f + 0.25f * static_cast<float>(s);
+        pop.seconds = 0.35f;
+        star.Add<AudioSource>().clip = Sounds::StarPop(s + 1);
+        star.Add<StarChime>();
+        *stars[s] = &star;
+    }
     gui.attemptsLabel = &MakeLabel(engine, won, "attemptsLabel", Centered(580, 680, 60), "", 40);
     gui.timeTakenLabel = &MakeLabel(engine, won, "timeTakenLabel", Centered(650, 680, 50), "", 32);
     Command(engine, won, gui, "NextLevelButton", 800, "NEXT LEVEL", COMMAND(OnNextLevelClicked));
     Command(engine, won, gui, "WonMenuButton", 920, "MENU", COMMAND(OnMainMenuClicked), kQuietButtonColor);
+    Command(engine, won, gui, "WonWatchButton", 1040, "WATCH", COMMAND(OnWatchClicked), kQuietButtonColor);
 
     // Paused.
     SceneObject& pause = FullPanel(engine, root, "PausePanel", "PAUSED");
     gui.PausePanel = &pause;
+    OverTheWorld(pause, {0.03f, 0.04f, 0.12f, 0.6f}, {0.03f, 0.04f, 0.12f, 0.85f}, 0);
     Command(engine, pause, gui, "ResumeButton", 500, "RESUME", COMMAND(OnResumeClicked));
     Command(engine, pause, gui, "PauseMenuButton", 620, "MENU", COMMAND(OnMainMenuClicked), kQuietButtonColor);
 
@@ -196,6 +305,7 @@ void BuildScreens(Engine& engine, SceneObject& root, GUIManager& gui, StageManag
     // Coming soon: the levels ran out.
     SceneObject& soon = FullPanel(engine, root, "SoonPanel", "MORE SOON!");
     gui.SoonPanel = &soon;
+    OverTheWorld(soon, {0.02f, 0.02f, 0.08f, 0.35f}, {0.02f, 0.03f, 0.1f, 0.78f}, 0.6f);
     MakeLabel(engine, soon, "SoonText", Centered(320, 680, 60), "New levels are on their way.", 36);
     gui.attemptsSoonLabel = &MakeLabel(engine, soon, "attemptsSoonLabel", Centered(420, 680, 60), "", 40);
     Command(engine, soon, gui, "SoonMenuButton", 800, "MENU", COMMAND(OnMainMenuClicked), kQuietButtonColor);
@@ -203,17 +313,22 @@ void BuildScreens(Engine& engine, SceneObject& root, GUIManager& gui, StageManag
     // Crashed in a level.
     SceneObject& retry = FullPanel(engine, root, "RetryPanel", "CRASHED!");
     gui.RetryPanel = &retry;
+    OverTheWorld(retry, {0.06f, 0.02f, 0.05f, 0.45f}, {0.04f, 0.02f, 0.06f, 0.82f}, 0.45f);
     Command(engine, retry, gui, "RetryButton", 500, "RETRY", COMMAND(OnRetryButtonClicked));
     Command(engine, retry, gui, "RetryMenuButton", 620, "MENU", COMMAND(OnMainMenuClicked), kQuietButtonColor);
+    Command(engine, retry, gui, "RetryWatchButton", 740, "WATCH", COMMAND(OnWatchClicked), kQuietButtonColor);
 
     // Marathon result.
     SceneObject& marathon = FullPanel(engine, root, "MarathonPanel", "MARATHON OVER");
     gui.MarathonPanel = &marathon;
+    OverTheWorld(marathon, {0.02f, 0.02f, 0.08f, 0.4f}, {0.02f, 0.03f, 0.1f, 0.8f}, 0.5f);
     marathon.Add<AudioSource>().clip = Sounds::MarathonPanelChime();
     MakeLabel(engine, marathon, "HeightCaption", Centered(300, 680, 60), "You climbed", 36);
     gui.heightLabel = &MakeLabel(engine, marathon, "heightLabel", Centered(370, 680, 100), "0 m", 72);
     Command(engine, marathon, gui, "RetryMarathonButton", 600, "FLY AGAIN", COMMAND(RetryMarathonClicked));
     Command(engine, marathon, gui, "MarathonMenuButton", 720, "MENU", COMMAND(OnMainMenuClicked), kQuietButtonColor);
+    Command(engine, marathon, gui, "MarathonWatchButton", 840, "WATCH", COMMAND(OnWatchClicked),
+            kQuietButtonColor);
 
     // Settings.
     SceneObject& settings = FullPanel(engine, root, "SettingsPanel", "SETTINGS");
@@ -222,15 +337,18 @@ void BuildScreens(Engine& engine, SceneObject& root, GUIManager& gui, StageManag
     PopupList& list = MakePopup(engine, settings, "DifficultyPopup", Centered(360, 360, 80), {"EASY", "NORMAL"});
     list.AddOnChange("OnDifficultyChanged", [&gui] { gui.OnDifficultyChanged(); });
     gui.DifficultyPopup = &list.Object();
-    Toggle& audio = MakeToggle(engine, settings, "AudioToggle", Centered(520, 360, 80), "SOUND");
+    Toggle& audio = MakeToggle(engine, settings, "AudioToggle", Centered(500, 360, 80), "SOUND");
     audio.AddOnChange("OnAudioChanged", [&gui] { gui.OnAudioChanged(); });
     gui.AudioToggle = &audio.Object();
-    Toggle& music = MakeToggle(engine, settings, "MusicToggle", Centered(640, 360, 80), "MUSIC");
+    Toggle& music = MakeToggle(engine, settings, "MusicToggle", Centered(610, 360, 80), "MUSIC");
     music.AddOnChange("OnMusicChanged", [&gui] { gui.OnMusicChanged(); });
     gui.MusicToggle = &music.Object();
-    MakeLabel(engine, settings, "PlayerNameCaption", Centered(735, 680, 40), "Your name on the leaderboards", 30);
-    MakeTextField(engine, settings, "PlayerNameField", Centered(780, 460, 80)).Object().Add<PlayerNameField>();
-    Command(engine, settings, gui, "SettingsBackButton", 880, "BACK", COMMAND(OnBackFromSettings), kQuietButtonColor);
+    Toggle& ghost = MakeToggle(engine, settings, "GhostToggle", Centered(720, 360, 80), "GHOST");
+    GhostSwitch& ghostSwitch = ghost.Object().Add<GhostSwitch>();
+    ghost.AddOnChange("OnGhostChanged", [&ghostSwitch] { ghostSwitch.OnChanged(); });
+    MakeLabel(engine, settings, "PlayerNameCaption", Centered(835, 680, 40), "Your name on the leaderboards", 30);
+    MakeTextField(engine, settings, "PlayerNameField", Centered(880, 460, 80)).Object().Add<PlayerNameField>();
+    Command(engine, settings, gui, "SettingsBackButton", 1020, "BACK", COMMAND(OnBackFromSettings), kQuietButtonColor);
 
     // Marathon stage choice.
     SceneObject& stageChoice = FullPanel(engine, root, "MarathonStagePanel", "MARATHON");

@@ -1,5 +1,7 @@
 #include "platform/ads.h"
 
+#include <utility>
+
 namespace {
 
 /// An interstitial that never loads, so it never shows.
@@ -43,6 +45,6 @@ AdsService& Ads() {
     return chosenAds != nullptr ? *chosenAds : none;
 }
 
-void UseAds(AdsService* service) {
-    chosenAds = service;
+AdsService* UseAds(AdsService* service) {
+    return std::exchange(chosenAds, service);
 }

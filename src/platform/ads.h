@@ -56,5 +56,6 @@ AdsService& Ads();
 
 /// Chooses the service Ads() returns; nullptr goes back to the one whose ads never load. The
 /// caller keeps ownership and keeps the service alive while it is in use. Ads may outlive the
-/// service that made them; they then stay as they are.
-void UseAds(AdsService* service);
+/// service that made them; they then stay as they are. Returns the service chosen before (null
+/// for the one whose ads never load).
+AdsService* UseAds(AdsService* service);

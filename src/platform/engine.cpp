@@ -76,6 +76,14 @@ void Behaviour::StopAllRoutines() {
     }
 }
 
+// --- Drawn data ----------------------------------------------------------------------------------
+
+// Stamped in the active notice, which also reaches an effect added to an object that is already
+// active (a spawned template's).
+void ParticleEffect::ActiveChanged(bool active) {
+    if (active) startedAt = GetEngine().Time().time;
+}
+
 // --- Routines ------------------------------------------------------------------------------------
 
 void Routine::promise_type::unhandled_exception() {
@@ -233,7 +241,6 @@ void SceneObject::NotifyBecameActive() {
     if (destroyed_) return;
     // By index: a notification may add components to this object.
     for (std::size_t i = 0; i < components_.size() && activeInHierarchy_; ++i) NotifyActive(*components_[i]);
-    if (auto* fx = Get<ParticleEffect>()) fx->startedAt = engine_.Time().time;
 }
 
 void SceneObject::NotifyBecameInactive() {
@@ -540,6 +547,7 @@ void Engine::RunFrame(float dt) {
     keysThisFrame_ = std::move(keysNextFrame_);
     keysNextFrame_.clear();
     clock_.unscaledDeltaTime = dt;
+    clock_.frameTimeScale = clock_.timeScale;
     clock_.deltaTime = dt * clock_.timeScale;
     clock_.unscaledTime += dt;
     clock_.time += clock_.deltaTime;

@@ -57,6 +57,9 @@ enum class Key {
     Retry,        ///< fly the level again: after a crash, or from the pause screen
     NextLevel,    ///< the next level, from the win screen
     Mute,         ///< every sound off, or back on
+    Speed1,       ///< watching a replay: at its own pace
+    Speed2,       ///< watching a replay: twice as fast
+    Speed4,       ///< watching a replay: four times as fast
 };
 
 // [SECTION] Components and behaviours ----------------------------------------------------------
@@ -305,10 +308,10 @@ public:
     Shape shape = Shape::Box;
     float width = 1, height = 1;
     int layer = 0;  ///< drawn in ascending layer order
+    /// Layers at or below this are the sky (its colours change with height only): drawn first,
+    /// covering the play column whatever the camera looks at, and mirrored out to the window's edges.
+    static constexpr int kSkyLayer = -100;
     bool enabled = true;
-    /// A backdrop (a sky whose colours change with height only): repeated out to the edges of a
-    /// window wider or taller than the camera's 9:16 view, mirrored above and below.
-    bool backdrop = false;
     Material material;
 };
 
@@ -327,7 +330,11 @@ public:
     float speed = 4;        ///< world units a second
     float lifetime = 1.2f;  ///< seconds a burst lasts; bursts repeat while looping
     bool loop = false;
-    double startedAt = -1;  ///< scaled time at which the object became active; set by the engine
+    float delay = 0;        ///< seconds after the start before the first burst
+    double startedAt = -1;  ///< scaled time at which the object became active
+
+protected:
+    void ActiveChanged(bool active) override;
 };
 
 // [SECTION] The engine ---------------------------------------------------------------------------
@@ -339,6 +346,9 @@ public:
     virtual void BeginFrame(Engine&) {}  ///< pump the platform's events into input
     virtual void Draw(Engine&) {}
     virtual void OpenLink(const std::string& url) = 0;
+    /// From now on the window's input goes to this engine (the one it was made with at first);
+    /// what was held down is let go on the engine before, which must still exist.
+    virtual void SendInputTo(Engine&) {}
 };
 
 /// The engine's times, all in seconds.
@@ -349,6 +359,7 @@ struct Clock {
     float unscaledDeltaTime = 0;
     float fixedDeltaTime = 0.02f;
     float timeScale = 1;
+    float frameTimeScale = 1;   ///< the time scale this frame began with, which its deltaTime took
     std::uint64_t frameCount = 0;
 };
 
@@ -446,6 +457,10 @@ public:
     /// Runs frames until the predicate holds or the frame limit is reached; true if it held.
     bool RunUntil(const std::function<bool()>& done, int maxFrames);
     static constexpr int kMaxFixedStepsPerFrame = 5;
+    /// Scaled time not yet taken by a fixed step: where the next frame's fixed steps fall. A
+    /// replay starts its flight from the value the flight started with.
+    double FixedAccumulator() const { return fixedAccumulator_; }
+    void SetFixedAccumulator(double seconds) { fixedAccumulator_ = seconds; }
 
 private:
     friend class SceneObject;

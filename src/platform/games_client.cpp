@@ -1,5 +1,7 @@
 #include "platform/games_client.h"
 
+#include <utility>
+
 namespace {
 
 /// The client before one is chosen: nobody is signed in and every request is refused, a frame later.
@@ -107,6 +109,8 @@ GamesClient& Games() {
     return chosenGames != nullptr ? *chosenGames : offline;
 }
 
-void UseGames(GamesClient* client) {
-    chosenGames = client;
+GamesClient* UseGames(GamesClient* client) {
+    return std::exchange(chosenGames, client);
 }
+
+std::unique_ptr<GamesClient> MakeOfflineGames() { return std::make_unique<OfflineGames>(); }

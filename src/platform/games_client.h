@@ -138,8 +138,13 @@ public:
 GamesClient& Games();
 
 /// Chooses the client Games() returns; nullptr goes back to the offline client. The caller
-/// keeps ownership and keeps the client alive while it is in use.
-void UseGames(GamesClient* client);
+/// keeps ownership and keeps the client alive while it is in use. Returns the client chosen
+/// before (null for the offline one).
+GamesClient* UseGames(GamesClient* client);
+
+/// A client of its own that behaves as the offline one: for a run that must reach no service
+/// and leave the offline client's queue alone (a replay played in the background).
+std::unique_ptr<GamesClient> MakeOfflineGames();
 
 /// Work queued for the next Pump, for implementations of GamesClient: what is posted while
 /// Run is going waits for the following Run, so a completion that asks again is answered a

@@ -477,6 +477,43 @@ int LocalGames::AccountFile::Execute(sqlite3* db, const Change& change) {
 
 // [SECTION] The client: requests answered on the next Pump ----------------------------------
 
+/// A read-only connection with no busy wait: it tells whether games.db changed since its last look
+/// (`PRAGMA data_version`) and reads one saved game. In WAL mode a reader is not held up by a writer.
+class LocalGames::Peek {
+public:
+    explicit Peek(const fs::path& file) {
+        sqlite3* raw = nullptr;
+        if (sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) == SQLITE_OK)
+            db_.reset(raw);
+        else
+            sqlite3_close(raw);
+        if (db_) sqlite3_busy_timeout(db_.get(), 0);
+    }
+
+    /// The saved game as stored, when the file changed since the last look that read it; nothing
+    /// when it did not, when it holds no such game, or when the file could not be read at once.
+    std::optional<LocalAccount::SavedGame> IfChanged(const std::string& name) {
+        if (!db_) return std::nullopt;
+        std::string text;
+        if (QueryText(db_.get(), "PRAGMA data_version", &text) != SQLITE_OK) return std::nullopt;
+        const sqlite3_int64 version = std::strtoll(text.c_str(), nullptr, 10);
+        if (version == version_) return std::nullopt;
+        Statement select(db_.get(), R"sql(
+            SELECT data, description, played_time_ms, coalesce(length(cover), 0) > 0
+            FROM saved_games WHERE name = ?1)sql");
+        select.Bind(1, name);
+        const int rc = select.Step();
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE) return std::nullopt;  // busy: a later look tries again
+        version_ = version;
+        if (rc != SQLITE_ROW) return std::nullopt;
+        return LocalAccount::SavedGame{select.Blob(0), select.Text(1), select.Int(2), select.Int(3) != 0};
+    }
+
+private:
+    Db db_;
+    sqlite3_int64 version_ = -1;
+};
+
 LocalGames::LocalGames(const fs::path& gamesDir, bool acceptSignIn) : acceptSignIn_(acceptSignIn) {
     std::error_code ec;
     fs::create_directories(gamesDir, ec);
@@ -487,6 +524,7 @@ LocalGames::LocalGames(const fs::path& gamesDir, bool acceptSignIn) : acceptSign
     auto file = std::make_unique<AccountFile>(gamesDir / kFileName);
     if (!file->Open(account_)) return;
     file_ = std::move(file);
+    peek_ = std::make_unique<Peek>(gamesDir / kFileName);
     writer_ = std::make_unique<StoreWriter>([this](StoreWriter& writer) { file_->ReadBack(writer); });
 }
 
@@ -524,6 +562,17 @@ void LocalGames::TakeReadBack() {
         }
     }
     while (!unconfirmed_.empty() && unconfirmed_.front().number <= taken.written) unconfirmed_.pop_front();
+}
+
+void LocalGames::FreshenSavedGame(const std::string& name) {
+    if (!peek_) return;
+    std::optional<LocalAccount::SavedGame> stored = peek_->IfChanged(name);
+    if (!stored) return;
+    account_.savedGames[name] = std::move(*stored);
+    // What this game changed and the writer has not written yet still stands over the file's copy.
+    for (const Change& change : unconfirmed_)
+        if (change.id == name && (change.kind == Change::Kind::NewGame || change.kind == Change::Kind::Commit))
+            AccountFile::Apply(change, account_, nullptr);
 }
 
 void LocalGames::LogNotes() {
@@ -720,6 +769,7 @@ void LocalGames::OpenSavedGame(const std::string& name, DataSource, ConflictPoli
         GamesStatus status = SavedGameRefusal(IsSignedIn(), config_.savedGames, file_ != nullptr);
         SavedGameHandle handle;
         if (status == GamesStatus::Success) {
+            FreshenSavedGame(name);
             if (!account_.savedGames.count(name)) Make(Change{Change::Kind::NewGame, name});
             handle = std::make_shared<LocalSavedGame>(name, account_.savedGames.at(name));
         }

@@ -115,11 +115,18 @@ private:
     void Make(Change change);
     /// Takes over what the writer read back from games.db, with the changes it has not written yet.
     void TakeReadBack();
+    /// Takes the saved game's row from games.db at once when another connection committed since
+    /// the last look (a second device sharing the folder), so that an open sees what that device
+    /// wrote a moment ago, before the writer's own look. Never waits: a file that is busy or out of
+    /// reach leaves the copy in memory as it is.
+    void FreshenSavedGame(const std::string& name);
     void LogNotes();
     /// The player's one entry on a board, when there is a score there.
     std::vector<LeaderboardEntry> OwnEntry(const std::string& leaderboardId) const;
 
+    class Peek;
     std::unique_ptr<AccountFile> file_;  // null when the folder cannot hold an account
+    std::unique_ptr<Peek> peek_;         // a connection of the game thread's that only reads, never waits
     LocalAccount account_;
     std::deque<Change> unconfirmed_;  // made here, not yet known to be in games.db
     std::uint64_t made_ = 0;          // changes made so far

@@ -33,6 +33,7 @@ protected:
 namespace {
 
 std::shared_ptr<spdlog::sinks::sink> gConsole;
+thread_local int tQuiet = 0;  // Quiet scopes open on this thread
 
 spdlog::logger& Logger() {
     static std::shared_ptr<spdlog::logger> logger = [] {
@@ -60,8 +61,15 @@ void RemoveSink(const std::shared_ptr<spdlog::sinks::sink>& sink) {
 
 }  // namespace
 
-void Info(std::string_view text) { Write(spdlog::level::info, text); }
-void Warning(std::string_view text) { Write(spdlog::level::warn, text); }
+void Info(std::string_view text) {
+    if (tQuiet == 0) Write(spdlog::level::info, text);
+}
+void Warning(std::string_view text) {
+    if (tQuiet == 0) Write(spdlog::level::warn, text);
+}
+
+Quiet::Quiet() { ++tQuiet; }
+Quiet::~Quiet() { --tQuiet; }
 void Error(std::string_view text) { Write(spdlog::level::err, text); }
 
 bool ToFile(const std::string& path) {

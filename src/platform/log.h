@@ -27,6 +27,16 @@ void ToConsole(bool on);
 /// Prints the entries of this level and above on standard error, and no others.
 void ToConsole(Level from);
 
+/// While one exists, information and warnings from this thread go nowhere; errors still do. A
+/// replay played in the background says again what its flight said once, and that is no news.
+class Quiet {
+public:
+    Quiet();
+    ~Quiet();
+    Quiet(const Quiet&) = delete;
+    Quiet& operator=(const Quiet&) = delete;
+};
+
 /// While it exists, keeps a copy of every entry; tests and scripts read the log through it.
 class Capture {
 public:

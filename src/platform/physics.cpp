@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <optional>
 #include <string>
 
 #include "platform/log.h"
@@ -46,7 +47,16 @@ struct PhysicsBody {
 };
 
 struct PhysicsWorld::Impl : b2ContactListener {
-    explicit Impl(PhysicsWorld& owner) : owner(owner) { world.SetContactListener(this); }
+    explicit Impl(PhysicsWorld& owner) : owner(owner) { Renew(); }
+
+    /// A fresh Box2D world, for bodies that enter an empty one. Box2D's world remembers what it
+    /// held (freed proxy ids, the broadphase tree, the last step's length), and pairs are found in
+    /// an order that depends on them: a new scene's bodies must meet in the same order whatever
+    /// scenes came before, so that a flight replays to the bit.
+    void Renew() {
+        world.emplace(b2Vec2(0, PhysicsWorld::kGravityY));
+        world->SetContactListener(this);
+    }
 
     // Called by Box2D inside Step; the world is locked, so the event is only kept.
     void BeginContact(b2Contact* contact) override {
@@ -63,7 +73,7 @@ struct PhysicsWorld::Impl : b2ContactListener {
     }
 
     PhysicsWorld& owner;
-    b2World world{b2Vec2(0, PhysicsWorld::kGravityY)};
+    std::optional<b2World> world;
     std::vector<std::unique_ptr<PhysicsBody>> bodies;
 };
 
@@ -184,8 +194,13 @@ PhysicsWorld::~PhysicsWorld() {
     }
 }
 
+std::string PhysicsWorld::LibraryVersion() {
+    return "Box2D " + std::to_string(b2_version.major) + "." + std::to_string(b2_version.minor) + "." +
+           std::to_string(b2_version.revision);
+}
+
 std::size_t PhysicsWorld::BodyCount() const {
-    return static_cast<std::size_t>(impl_->world.GetBodyCount());
+    return static_cast<std::size_t>(impl_->world->GetBodyCount());
 }
 
 namespace {
@@ -219,7 +234,8 @@ void PhysicsWorld::AddRigidBody(RigidBody& rigidBody) {
     def.gravityScale = rigidBody.useGravity_ ? 1.0f : 0.0f;
     def.allowSleep = false;  // a resting body must still feel an obstacle moved onto it
     if (!rigidBody.kinematic_) def.linearVelocity.Set(rigidBody.velocity_.x, rigidBody.velocity_.y);
-    auto owned = MakeBody(*this, impl_->world, object, def);
+    if (impl_->bodies.empty()) impl_->Renew();
+    auto owned = MakeBody(*this, *impl_->world, object, def);
     PhysicsBody& pb = *owned;
     pb.rigidBody = &rigidBody;
     pb.index = impl_->bodies.size();
@@ -252,7 +268,8 @@ void PhysicsWorld::AddCollider(Collider& collider) {
     }
     b2BodyDef def = PlacedDef(object);
     def.type = b2_staticBody;
-    auto owned = MakeBody(*this, impl_->world, object, def);
+    if (impl_->bodies.empty()) impl_->Renew();
+    auto owned = MakeBody(*this, *impl_->world, object, def);
     PhysicsBody& pb = *owned;
     pb.index = impl_->bodies.size();
     impl_->bodies.push_back(std::move(owned));
@@ -307,7 +324,7 @@ void PhysicsWorld::DestroyFixture(PhysicsBody& host, Collider& collider) {
 void PhysicsWorld::DestroyBody(PhysicsBody& pb) {
     for (Collider* c : pb.colliders) c->host_ = nullptr;
     if (pb.rigidBody) pb.rigidBody->body_ = nullptr;
-    impl_->world.DestroyBody(pb.body);
+    impl_->world->DestroyBody(pb.body);
     auto& bodies = impl_->bodies;
     std::size_t at = pb.index;
     assert(at < bodies.size() && bodies[at].get() == &pb);
@@ -405,7 +422,7 @@ void PhysicsWorld::Forget(const Collider& collider) {
 void PhysicsWorld::Step(float dt) {
     if (dt <= 0) return;
     CarryIn();
-    impl_->world.Step(dt, kVelocityIterations, kPositionIterations);
+    impl_->world->Step(dt, kVelocityIterations, kPositionIterations);
     WriteBack();
     Deliver();
 }

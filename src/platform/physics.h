@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/engine.h"
@@ -135,6 +136,8 @@ public:
 
     /// Bodies in the world now.
     std::size_t BodyCount() const;
+    /// The physics library and its version, as "Box2D 2.4.1": a replay flies the same only on it.
+    static std::string LibraryVersion();
     /// Contact beginnings and trigger entries delivered since the world was made.
     std::uint64_t EventsDelivered() const { return eventsDelivered_; }
 

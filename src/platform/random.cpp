@@ -9,9 +9,21 @@ namespace Random {
 namespace {
 
 // The game uses the source from the game thread only.
-std::mt19937_64& Engine() {
-    static std::mt19937_64 engine;
-    return engine;
+struct Source {
+    std::mt19937_64 engine;
+    Position position{std::mt19937_64::default_seed, 0};
+};
+
+Source& TheSource() {
+    static Source source;
+    return source;
+}
+
+/// The next raw number, counted.
+std::uint64_t Next() {
+    Source& source = TheSource();
+    ++source.position.draws;
+    return source.engine();
 }
 
 /// A uniform integer in [0, span) for span > 0, by rejecting the short last cycle of 2^64 % span.
@@ -20,7 +32,7 @@ std::uint64_t Below(std::uint64_t span) {
     std::uint64_t rejectBelow = (0 - span) % span;
     std::uint64_t draw;
     do {
-        draw = Engine()();
+        draw = Next();
     } while (draw < rejectBelow);
     return draw % span;
 }
@@ -28,7 +40,9 @@ std::uint64_t Below(std::uint64_t span) {
 }  // namespace
 
 void Seed(std::uint64_t seed) {
-    Engine().seed(seed);
+    Source& source = TheSource();
+    source.engine.seed(seed);
+    source.position = {seed, 0};
 }
 
 void SeedFromSystem() {
@@ -50,7 +64,18 @@ int Range(int minInclusive, int maxExclusive) {
 
 float Value() {
     // The top 24 bits fill a float's mantissa exactly, so every result is below 1.
-    return static_cast<float>(Engine()() >> 40) * (1.0f / 16777216.0f);
+    return static_cast<float>(Next() >> 40) * (1.0f / 16777216.0f);
+}
+
+Position Where() { return TheSource().position; }
+
+void Restore(const Position& position) {
+    Source& source = TheSource();
+    if (source.position == position) return;
+    // From where it stands when that lies on the way, else from the seed.
+    if (source.position.seed != position.seed || source.position.draws > position.draws) Seed(position.seed);
+    source.engine.discard(position.draws - source.position.draws);
+    source.position = position;
 }
 
 }  // namespace Random

@@ -14,4 +14,16 @@ int Range(int minInclusive, int maxExclusive);
 /// A uniform number in [0, 1).
 float Value();
 
+/// Where the source stands: the seed it was last given and how many raw numbers it has handed
+/// out since. Two sources at one position give the same draws from there on.
+struct Position {
+    std::uint64_t seed = 0;
+    std::uint64_t draws = 0;
+    friend bool operator==(const Position&, const Position&) = default;
+};
+/// The source's position now.
+Position Where();
+/// Puts the source at a position: seeded, then that many raw numbers passed over.
+void Restore(const Position& position);
+
 }  // namespace Random

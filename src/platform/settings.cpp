@@ -424,6 +424,6 @@ SettingsStore& Settings() {
     return *gSettings;
 }
 
-void UseSettings(SettingsStore* store) {
-    gSettings = store;
+SettingsStore* UseSettings(SettingsStore* store) {
+    return std::exchange(gSettings, store);
 }

@@ -68,4 +68,5 @@ SettingsFileContents ReadSettingsFile(const std::filesystem::path& dataDir);
 /// The store game code reads and writes; chosen once by the app (or a test).
 SettingsStore& Settings();
 /// Chooses the store that Settings() returns; the caller keeps it alive while it is in use.
-void UseSettings(SettingsStore* store);
+/// Returns the store chosen before (null when none was), for a caller that lends its own.
+SettingsStore* UseSettings(SettingsStore* store);

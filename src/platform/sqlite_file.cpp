@@ -5,6 +5,8 @@
 #include <thread>
 #include <utility>
 
+#include "platform/store_writer.h"
+
 namespace fs = std::filesystem;
 
 namespace SqliteFile {
@@ -177,15 +179,7 @@ Opened OpenForReading(const fs::path& file) {
     return opened;
 }
 
-fs::path FreeCorruptName(const fs::path& file) {
-    std::error_code ec;
-    fs::path target = WithSuffix(file, ".corrupt");
-    // A name that cannot even be looked up ends the search: the move to it fails and says why.
-    for (int n = 2; fs::exists(fs::symlink_status(target, ec)) && !ec; ++n) {
-        target = WithSuffix(file, ".corrupt." + std::to_string(n));
-    }
-    return target;
-}
+fs::path FreeCorruptName(const fs::path& file) { return ::FreeCorruptName(file); }
 
 fs::path MoveAside(const fs::path& file, std::string& error) {
     const fs::path target = FreeCorruptName(file);

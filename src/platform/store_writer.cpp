@@ -157,6 +157,27 @@ void StoreWriter::Loop() {
     drained_.notify_all();
 }
 
+fs::path FreeCorruptName(const fs::path& file) {
+    std::error_code ec;
+    auto named = [&file](const std::string& suffix) { return fs::path(file.string() + suffix); };
+    fs::path target = named(".corrupt");
+    // A name that cannot even be looked up ends the search: the move to it fails and says why.
+    for (int n = 2; fs::exists(fs::symlink_status(target, ec)) && !ec; ++n)
+        target = named(".corrupt." + std::to_string(n));
+    return target;
+}
+
+fs::path KeepAside(const fs::path& file, std::string& error) {
+    const fs::path target = FreeCorruptName(file);
+    std::error_code ec;
+    fs::rename(file, target, ec);
+    if (ec) {
+        error = ec.message();
+        return {};
+    }
+    return target;
+}
+
 StoreWriter::Result WriteFileAtomically(const fs::path& file, const std::string& bytes) {
     auto failed = [&](const std::string& what, int error) {
         return StoreWriter::Result{StoreWriter::Outcome::Failed,

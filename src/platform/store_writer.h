@@ -106,6 +106,12 @@ private:
     std::thread thread_;  // last: it starts once everything above is ready
 };
 
+/// The name the next damaged copy of file is kept under: file.corrupt, else file.corrupt.2, .3, ...
+/// so that a kept copy is never overwritten.
+std::filesystem::path FreeCorruptName(const std::filesystem::path& file);
+/// Keeps a damaged file aside under FreeCorruptName; where it went, or empty with why in error.
+std::filesystem::path KeepAside(const std::filesystem::path& file, std::string& error);
+
 /// Writes bytes to file through a temporary file in the same folder, synced and renamed over the
 /// old one, so that a crash leaves the old file or the new one and never half of either.
 StoreWriter::Result WriteFileAtomically(const std::filesystem::path& file, const std::string& bytes);

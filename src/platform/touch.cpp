@@ -54,9 +54,13 @@ void TouchEvent::Remove(const void* owner) {
 
 void TouchEvent::Raise(const Gesture& gesture) const {
     std::shared_ptr<const List> list = list_;  // handlers may subscribe or unsubscribe
-    if (!list) return;
-    for (const auto& entry : *list)
-        if (!entry->removed) entry->handler(gesture);
+    if (list)
+        for (const auto& entry : *list)
+            if (!entry->removed) entry->handler(gesture);
+    if (observer_) {
+        const Handler observer = observer_;  // it may stop itself
+        observer(gesture);
+    }
 }
 
 // --- TouchInput -----------------------------------------------------------------------------------

@@ -50,6 +50,9 @@ public:
     void Remove(const void* owner);
     std::size_t Count() const { return list_ ? list_->size() : 0; }
     void Raise(const Gesture& gesture) const;
+    /// Sets what is told of each raise after its subscribers have been (a flight recorder): it is
+    /// no subscriber, so Count leaves it out. An empty handler stops it.
+    void SetObserver(Handler observer) { observer_ = std::move(observer); }
 
 private:
     struct Entry {
@@ -59,6 +62,7 @@ private:
     };
     using List = std::vector<std::shared_ptr<Entry>>;
     std::shared_ptr<const List> list_;
+    Handler observer_;
 };
 
 /// The engine's touch input.

@@ -368,6 +368,7 @@ void WidgetSystem::DeliverTap(float x, float y) {
     }
     if (chosenFrom) {
         chosenFrom->SetValue(chosenFrom->items[static_cast<std::size_t>(chosen)]);
+        Pressed(*chosenFrom);
         return;
     }
     if (onOpenList) return;
@@ -376,14 +377,8 @@ void WidgetSystem::DeliverTap(float x, float y) {
     SubmitEditsBut(dynamic_cast<TextField*>(target));
     if (!target) return;
     if (target->focusable && FocusKind(target)) focus_ = target;  // keys go on from what the pointer chose
-    if (auto* button = dynamic_cast<Button*>(target))
-        button->Click();
-    else if (auto* toggle = dynamic_cast<Toggle*>(target))
-        toggle->SetValue(!toggle->Value());
-    else if (auto* popup = dynamic_cast<PopupList*>(target))
-        popup->open = true;
-    else if (auto* field = dynamic_cast<TextField*>(target))
-        field->BeginEdit();
+    Press(*target);  // the topmost catching widget takes the tap, whatever it is
+    if (auto* field = dynamic_cast<TextField*>(target)) field->BeginEdit();
 }
 
 void WidgetSystem::SubmitEditsBut(const TextField* keep) {
@@ -427,16 +422,30 @@ void WidgetSystem::DeliverTyping(const std::string& name, const std::string& tex
     field->Submit();
 }
 
+void WidgetSystem::Press(Widget& widget) {
+    if (auto* button = dynamic_cast<Button*>(&widget))
+        button->Click();
+    else if (auto* toggle = dynamic_cast<Toggle*>(&widget))
+        toggle->SetValue(!toggle->Value());
+    else if (auto* popup = dynamic_cast<PopupList*>(&widget))
+        popup->open = true;
+    else
+        return;  // a catching panel takes the tap and does nothing
+    Pressed(widget);
+}
+
+void WidgetSystem::Pressed(Widget& widget) {
+    // Copied: the listener may replace itself.
+    if (std::function<void(Widget&)> listener = pressListener_) listener(widget);
+}
+
 void WidgetSystem::DeliverClick(const std::string& name) {
     Widget* w = FindClickable(name);
     if (!w) {
         Log::Warning("click " + name + ": nothing shown by that name any more");
         return;
     }
-    if (auto* button = dynamic_cast<Button*>(w))
-        button->Click();
-    else if (auto* toggle = dynamic_cast<Toggle*>(w))
-        toggle->SetValue(!toggle->Value());
+    Press(*w);
 }
 
 void WidgetSystem::DeliverChoice(const std::string& popupName, const std::string& value) {
@@ -447,6 +456,7 @@ void WidgetSystem::DeliverChoice(const std::string& popupName, const std::string
     }
     popup->open = false;
     popup->SetValue(value);
+    Pressed(*popup);
 }
 
 // --- The focus of keys and pads ------------------------------------------------------------------
@@ -557,16 +567,16 @@ void WidgetSystem::DeliverPress() {
     if (PopupList* list = OpenList()) {
         const int item = FocusItem();
         list->open = false;
-        if (item >= 0) list->SetValue(list->items[static_cast<std::size_t>(item)]);
+        if (item >= 0) {
+            list->SetValue(list->items[static_cast<std::size_t>(item)]);
+            Pressed(*list);
+        }
         return;
     }
     Widget* w = Focus();
-    if (auto* button = dynamic_cast<Button*>(w)) {
-        button->Click();
-    } else if (auto* toggle = dynamic_cast<Toggle*>(w)) {
-        toggle->SetValue(!toggle->Value());
-    } else if (auto* list = dynamic_cast<PopupList*>(w)) {
-        list->open = true;
+    if (!w) return;
+    Press(*w);  // as a tap would, its click sound too
+    if (auto* list = dynamic_cast<PopupList*>(w); list && list->open) {
         focusList_ = list;
         focusItem_ = IndexOf(*list, list->Value());
     } else if (auto* field = dynamic_cast<TextField*>(w)) {
@@ -599,7 +609,7 @@ void WidgetSystem::DeliverBack() {
             if (auto* button = dynamic_cast<Button*>(w); button && Below(&button->Object(), &dialog->Object()))
                 answer = button;
         if (answer) {
-            answer->Click();
+            Press(*answer);
             return;
         }
     }

@@ -247,6 +247,12 @@ public:
     bool QueueChoice(std::string_view popupName, std::string value);
     /// Whether interactions wait for the next dispatch.
     bool HasQueued() const { return !queue_.empty(); }
+    /// Presses a widget at once, as a player's tap on it does: clicks a button, flips a toggle,
+    /// opens a pop-up list. Then tells the press listener.
+    void Press(Widget& widget);
+    /// Told after each press of a button, toggle or pop-up list and each choice from a list, by a
+    /// player or a script, once its handlers have run (the click sounds). One listener; null for none.
+    void SetPressListener(std::function<void(Widget&)> listener) { pressListener_ = std::move(listener); }
 
     /// Queues a move of the focus; with a list open, the move goes along its items instead.
     void QueueFocusMove(FocusMove move);
@@ -324,6 +330,8 @@ private:
     void FocusMoved();
 
     Engine& engine_;
+    void Pressed(Widget& widget);
+
     std::vector<Interaction> queue_;
     std::unordered_map<std::string, std::shared_ptr<const Texture>> sprites_;
     // The focus and the widgets it left under dialogs, newest last. These are compared with the
@@ -333,4 +341,5 @@ private:
     const PopupList* focusList_ = nullptr;  // the open list that focusItem_ counts in
     int focusItem_ = -1;
     std::function<void()> onFocusMoved_;
+    std::function<void(Widget&)> pressListener_;
 };

@@ -121,6 +121,8 @@ public:
     void OnMusicChanged();
     /// The device's back button, checked every frame.
     void HandleBackButton();
+    /// The watch buttons of the win, retry and marathon screens: the flight just flown, again.
+    void OnWatchClicked();
 
     // Keyboard shortcuts (key_shortcuts.cpp) -----------------------------------------------------
     /// P pauses and resumes, R retries (or restarts from the pause screen), N takes the next

@@ -4,10 +4,12 @@
 #include "core/game_master.h"
 #include "platform/ads.h"
 #include "platform/audio.h"
+#include "platform/log.h"
 #include "platform/settings.h"
 #include "platform/widgets.h"
 #include "progress/game_utils.h"
 #include "progress/stage_manager.h"
+#include "replay/replay_keeper.h"
 #include "services/gpg_init.h"
 #include "services/gpg_services.h"
 #include "ui/gui_manager.h"
@@ -166,6 +168,16 @@ void GUIManager::OnMusicChanged() {
         Settings().SetInt(GameConstants::PREF_MUSIC, 0);
         mainLoop->Stop();
     }
+}
+
+void GUIManager::OnWatchClicked() {
+    std::shared_ptr<const Replay> flight = Replays().JustFlown();
+    if (!flight) {
+        Log::Warning("There is no flight to watch");
+        return;
+    }
+    // The game stands still while the player watches, and goes on here.
+    Watcher().Watch(flight);
 }
 
 void GUIManager::HandleBackButton() {

@@ -1,11 +1,13 @@
-// The game's screens played with keys and a pad alone: where the focus starts, where it goes, what
-// a press and the back button do, and the tick it makes.
+// The start-up scene: its screens played with keys and a pad alone (where the focus starts, where
+// it goes, what a press and the back button do, and the tick it makes), and the win's explosion
+// template it supplies.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
 
 #include "core/game_constants.h"
+#include "flight/flight_fixture.h"
 #include "platform/widgets.h"
 #include "support/game_fixture.h"
 
@@ -123,6 +125,31 @@ TEST_F(KeysOnScreensTest, AMoveTicksUnderTheSoundSwitch) {
     EXPECT_EQ(Ticks(), 1);
     Press();  // a new screen takes the focus: no tick
     EXPECT_EQ(Ticks(), 1);
+}
+
+class StartSceneTest : public FlightFixture {};
+
+TEST_F(StartSceneTest, AWonLevelBurstsIntoTheExplosionWhereTheRocketWas) {
+    StartFlight(1);
+    ASSERT_TRUE(gui().ExplodePFX);
+    Steps(40);
+    const Vec3 at = RocketObject().transform().Position();
+    hub().SetRocketState(RocketState::FINISH_LEVEL);
+
+    SceneObject* explosion = engine->Find("ExplodePFX");
+    ASSERT_NE(explosion, nullptr);
+    EXPECT_EQ(explosion->transform().Position(), at);
+    EXPECT_FALSE(RocketObject().ActiveSelf());
+    const ParticleEffect* burst = explosion->Get<ParticleEffect>();
+    ASSERT_NE(burst, nullptr);
+    EXPECT_EQ(burst->startedAt, engine->Time().time) << "a spawned burst that never starts is never drawn";
+    EXPECT_GT(burst->sparks, 0);
+    EXPECT_FALSE(burst->loop);
+
+    // It belongs to the game scene and goes with it.
+    hub().SetGameState(GameState::MAIN);
+    Frames(1);
+    EXPECT_EQ(engine->Find("ExplodePFX"), nullptr);
 }
 
 }  // namespace

@@ -20,9 +20,9 @@ debs=("$dir"/out/skyrocket_*.deb)
 [ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || fail "no single skyrocket_*.deb among: $(ls "$dir/out")"
 deb=${debs[0]}
 
-# apt installs what Depends names: the libraries the program links, and those it opens later.
+# apt installs what Depends names: the libraries the program links, and the font it reads.
 depends=$(dpkg-deb --field "$deb" Depends)
-for needed in libsdl2-2.0-0 libsdl2-ttf-2.0-0 libsdl2-mixer-2.0-0 fonts-dejavu-core; do
+for needed in libsdl2-2.0-0 libstb0 fonts-dejavu-core; do
   grep -Eq "(^|, )$needed( |,|$)" <<<"$depends" || fail "Depends lacks $needed: $depends"
 done
 

@@ -165,11 +165,18 @@ TEST_F(EngineTest, FindByTagAndTypeSeeActiveObjectsOnly) {
 TEST_F(EngineTest, SpawnFillsAFreshObjectFromTheTemplate) {
     engine.RegisterScene("s", [](Engine&) {});
     engine.Launch();
+    for (int i = 0; i < 3; ++i) engine.RunFrame();
     Prefab prefab = [](SceneObject& o) { o.Add<ParticleEffect>().sparks = 7; };
     SceneObject& copy = engine.Spawn(prefab, {1, 2, 3}, "burst");
     EXPECT_EQ(copy.transform().Position(), (Vec3{1, 2, 3}));
     EXPECT_EQ(copy.Get<ParticleEffect>()->sparks, 7);
     EXPECT_EQ(engine.Find("burst"), &copy);
+    // A burst added to an object that is already active plays from that moment, as one switched on does.
+    EXPECT_EQ(copy.Get<ParticleEffect>()->startedAt, engine.Time().time);
+    engine.RunFrame();
+    copy.SetActive(false);
+    copy.SetActive(true);
+    EXPECT_EQ(copy.Get<ParticleEffect>()->startedAt, engine.Time().time);
 }
 
 TEST_F(EngineTest, ChildPositionsFollowTheParentsPositionAndRoll) {

@@ -87,6 +87,13 @@ protected:
         return Await(games, taken);
     }
 
+    /// The answer to a best-score request: whether it went through, and the best.
+    static std::pair<bool, std::optional<std::int64_t>> Best(GamesClient& games, const std::string& leaderboard) {
+        std::optional<std::pair<bool, std::optional<std::int64_t>>> result;
+        games.LoadPlayerScore(leaderboard, [&](bool ok, std::optional<std::int64_t> best) { result.emplace(ok, best); });
+        return Await(games, result);
+    }
+
     static bool Progress(GamesClient& games, const std::string& achievement, double percent) {
         std::optional<bool> taken;
         games.ReportProgress(achievement, percent, [&](bool ok) { taken = ok; });
@@ -126,6 +133,10 @@ TEST_F(LocalGamesTest, EveryCompletionRunsOnceOnALaterPumpNeverInsideTheCall) {
     } cases[] = {
         {"sign in", [](GamesClient& g, int& runs) { g.SignIn([&](bool) { ++runs; }); }},
         {"score", [](GamesClient& g, int& runs) { g.ReportScore(1, "board", [&](bool) { ++runs; }); }},
+        {"load score",
+         [](GamesClient& g, int& runs) {
+             g.LoadPlayerScore("board", [&](bool, std::optional<std::int64_t>) { ++runs; });
+         }},
         {"progress",
          [](GamesClient& g, int& runs) { g.ReportProgress("ach", 100.0, [&](bool) { ++runs; }); }},
         {"open",
@@ -165,6 +176,7 @@ TEST_F(LocalGamesTest, EveryCompletionRunsOnceOnALaterPumpNeverInsideTheCall) {
 
 TEST_F(LocalGamesTest, ScoresKeepTheBestAndCountEverySubmission) {
     auto games = SignedIn();
+    EXPECT_EQ(Best(*games, "marathon"), std::make_pair(true, std::optional<std::int64_t>{}));
     const std::int64_t kBig = std::int64_t{1} << 40;
     for (std::int64_t score : {120, 300, 50}) EXPECT_TRUE(Score(*games, score, "marathon"));
     EXPECT_TRUE(Score(*games, kBig, "champion"));
@@ -175,6 +187,8 @@ TEST_F(LocalGamesTest, ScoresKeepTheBestAndCountEverySubmission) {
     EXPECT_EQ(account.leaderboards["marathon"].best, 300);
     EXPECT_EQ(account.leaderboards["marathon"].submissions, 3);
     EXPECT_EQ(account.leaderboards["champion"].best, kBig);
+    EXPECT_EQ(Best(*games, "marathon"), std::make_pair(true, std::optional<std::int64_t>{300}));
+    EXPECT_EQ(Best(*games, "champion"), std::make_pair(true, std::optional<std::int64_t>{kBig}));
     EXPECT_EQ(account.achievements["attempts1"].reports, 2);
     EXPECT_EQ(account.achievements["attempts1"].progress, 100.0);
 }
@@ -202,6 +216,7 @@ TEST_F(LocalGamesTest, RequestsThatCannotGoAheadAreRefusedAndStoreNothing) {
         EXPECT_EQ(Read(*games, nullptr).first, c.expected);
         EXPECT_EQ(Commit(*games, nullptr, {}, "data").first, c.expected);
         EXPECT_EQ(Score(*games, 5, "board"), c.signIn);
+        EXPECT_EQ(Best(*games, "board").first, c.signIn);
         EXPECT_TRUE(games->Account().savedGames.empty());
     }
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -35,6 +36,33 @@ TEST(Random, TheSequenceOfASeedIsPinned) {
     const std::vector<int> expectedRange = {23, 2, 6, 11, 29, 46, 41, 6};
     EXPECT_EQ(range, expectedRange);
     EXPECT_FLOAT_EQ(value, 0.23346519f);
+}
+
+TEST(Random, APositionRestoredGivesTheDrawsThatFollowedItWhereverTheSourceStands) {
+    Random::Seed(31);
+    for (int i = 0; i < 7; ++i) Random::Range(0, 3);  // a span of 3 rejects now and then: draws vary
+    const Random::Position there = Random::Where();
+    EXPECT_EQ(there.seed, 31u);
+    EXPECT_GE(there.draws, 7u);
+    std::vector<int> next;
+    for (int i = 0; i < 20; ++i) next.push_back(Random::Range(0, 1000));
+    struct From {
+        const char* name;
+        std::function<void()> move;
+    } froms[] = {{"further on", [] { Random::Range(0, 9); }},
+                 {"before it", [] { Random::Seed(31); }},
+                 {"another seed", [] { Random::Seed(99); }},
+                 {"right there", [] {}}};
+    for (const From& from : froms) {
+        Random::Seed(31);
+        for (int i = 0; i < 7; ++i) Random::Range(0, 3);
+        from.move();
+        Random::Restore(there);
+        EXPECT_EQ(Random::Where(), there) << from.name;
+        std::vector<int> again;
+        for (int i = 0; i < 20; ++i) again.push_back(Random::Range(0, 1000));
+        EXPECT_EQ(again, next) << from.name;
+    }
 }
 
 TEST(Random, RangeStaysInItsBoundsAndReachesEveryValue) {

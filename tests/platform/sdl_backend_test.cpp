@@ -19,6 +19,7 @@
 #include "platform/games_catalog.h"
 #include "platform/games_screens.h"
 #include "platform/local_games.h"
+#include "platform/effects.h"
 #include "platform/local_ads.h"
 #include "platform/log.h"
 #include "platform/sdl/input_router.h"
@@ -85,7 +86,10 @@ Renderer& AddShape(Engine& e, const std::string& name, Renderer::Shape shape, Ve
 
 class ScreenshotScene : public ::testing::Test {
 protected:
+    // The rules' drawing alone: the star field would light pixels of the sky these tests read.
+    void TearDown() override { SetEffectsOn(true); }
     void SetUp() override {
+        SetEffectsOn(false);
         engine.RegisterScene("shot", [](Engine& e) {
             SceneObject& camera = e.CreateObject("Camera");
             camera.transform().SetPosition({0, 0, -10});
@@ -273,7 +277,7 @@ protected:
             SceneObject& camera = e.CreateObject("Camera");
             camera.transform().SetPosition({0, 0, -10});
             camera.Add<Camera>().viewHeight = 16;
-            AddShape(e, "Sky", Renderer::Shape::Quad, {0, 0, 5}, 9.5f, kSky, -100).backdrop = true;
+            AddShape(e, "Sky", Renderer::Shape::Quad, {0, 0, 5}, 9.5f, kSky, Renderer::kSkyLayer);
             AddShape(e, "Beside", Renderer::Shape::Box, {8, 0, 0}, 2, {0.9f, 0.1f, 0.1f, 1});
             button = &e.CreateObject("Play").Add<Button>();
             button->rect = {260, 1000, 200, 90};

@@ -197,6 +197,46 @@ TEST_F(MenuScene, ClickHandlersRunInOrderAndHandlersAddedWhileRunningWaitForTheN
     EXPECT_EQ(play->Commands(), (std::vector<std::string>{"OnPlayLevelsClick", "second", "third"}));
 }
 
+TEST_F(MenuScene, EveryPressIsToldAfterItsHandlersAndNothingElseIs) {
+    PopupList& list = AddWidget<PopupList>(engine, "List", {400, 700, 200, 80}, 1, &panel->Object());
+    list.items = {"EASY", "NORMAL"};
+    list.AddOnChange("OnDifficultyChanged", [this, &list] { clicks.push_back(list.Value()); });
+    Panel& modal = AddWidget<Panel>(engine, "Modal", {0, 1000, 720, 280}, 5, &panel->Object());
+    modal.catchesTaps = true;
+    std::vector<std::string> told;
+    engine.Widgets().SetPressListener([&](Widget& w) {
+        told.push_back(w.Object().Name() + " after " + std::to_string(clicks.size()));
+    });
+
+    struct Case {
+        const char* what;
+        std::function<void()> press;
+        std::vector<std::string> told;
+    };
+    const Case cases[] = {
+        {"a tap on a button", [&] { engine.Widgets().Tap(150, 120); }, {"PlayButton after 1"}},
+        {"a script's click on a toggle", [&] { engine.Widgets().QueueClick("MusicToggle"); },
+         {"MusicToggle after 2"}},
+        {"a tap opening a list", [&] { engine.Widgets().Tap(450, 720); }, {"List after 2"}},
+        {"a tap on one of its items", [&] { engine.Widgets().Tap(450, 800); }, {"List after 3"}},
+        {"a script's choice", [&] { engine.Widgets().QueueChoice("List", "EASY"); }, {"List after 4"}},
+        {"a tap on a catching panel", [&] { engine.Widgets().Tap(300, 1100); }, {}},
+        {"a tap on empty canvas", [&] { engine.Widgets().Tap(650, 400); }, {}},
+        {"a value set by code", [&] { music->SetValue(true); }, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        told.clear();
+        c.press();
+        engine.RunFrame();
+        EXPECT_EQ(told, c.told);
+    }
+    engine.Widgets().SetPressListener(nullptr);
+    engine.Widgets().Tap(150, 120);
+    engine.RunFrame();
+    EXPECT_TRUE(told.empty());
+}
+
 TEST(WidgetSystem, ToggleSetFromCodeReportsEvenWithoutChangeButNotInsideItsOwnReport) {
     Engine engine;
     Toggle& toggle = AddWidget<Toggle>(engine, "AudioToggle", {0, 0, 100, 100});

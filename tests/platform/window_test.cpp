@@ -260,9 +260,9 @@ TEST_F(WindowTest, ANameTypedIntoTheSettingsFieldIsTakenAndItsKeysStayOutOfTheGa
     ASSERT_TRUE(display->Activate(window));
     // The script shows the settings in its first frames; the keys come well after.
     std::this_thread::sleep_for(std::chrono::seconds(2));
-    // The focus walks down past the difficulty and the two switches to the field; Return starts
+    // The focus walks down past the difficulty and the three switches to the field; Return starts
     // the edit, twelve backspaces take "Local player" away, and Return keeps the typed name.
-    std::vector<std::string> keys{"xdotool", "key", "--delay", "120", "Down", "Down", "Down", "Return"};
+    std::vector<std::string> keys{"xdotool", "key", "--delay", "120", "Down", "Down", "Down", "Down", "Return"};
     for (int i = 0; i < 12; ++i) keys.push_back("BackSpace");
     Tool(keys);
     Tool({"xdotool", "type", "--delay", "120", "Ada"});

@@ -34,6 +34,13 @@ protected:
         stages().RestoreUnlockedLevelsFromCloud(count, 1);
     }
     const std::string& ListValue(SceneObject* list) { return list->Get<PopupList>()->Value(); }
+    /// The sound calls of the commands themselves, without the clicks of the presses.
+    std::vector<AudioCall> CommandSounds() {
+        std::vector<AudioCall> calls;
+        for (const AudioCall& c : audio().Calls())
+            if (c.source != "clickAudio") calls.push_back(c);
+        return calls;
+    }
 };
 
 TEST_F(MenuCommandsTest, MarathonNeedsFifteenOpenLevelsOfStageOne) {
@@ -121,8 +128,8 @@ TEST_F(MenuCommandsTest, MusicSwitchStoresAndStartsOrStopsTheMenuLoop) {
     Click("MusicToggle");
     EXPECT_EQ(settings->GetInt(GameConstants::PREF_MUSIC, -1), 1);
     EXPECT_TRUE(gui().mainLoop->IsPlaying());
-    ASSERT_FALSE(audio().Calls().empty());
-    EXPECT_EQ(audio().Calls().back(), (AudioCall{"mainLoop", "menu loop", true}));
+    ASSERT_FALSE(CommandSounds().empty());
+    EXPECT_EQ(CommandSounds().back(), (AudioCall{"mainLoop", "menu loop", true}));
 }
 
 TEST_F(MenuCommandsTest, SoundSwitchStoresAndStartsNothing) {
@@ -132,7 +139,7 @@ TEST_F(MenuCommandsTest, SoundSwitchStoresAndStartsNothing) {
     EXPECT_EQ(settings->GetInt(GameConstants::PREF_AUDIO, -1), 0);
     Click("AudioToggle");
     EXPECT_EQ(settings->GetInt(GameConstants::PREF_AUDIO, -1), 1);
-    EXPECT_TRUE(audio().Calls().empty());
+    EXPECT_TRUE(CommandSounds().empty());
 }
 
 TEST_F(MenuCommandsTest, BackFromSettingsShowsTheMenuWithoutALoad) {

@@ -184,6 +184,17 @@ void EventPump::Key(const SDL_Keysym& key, bool down, bool repeat) {
         case SDLK_AC_BACK:
             if (!down) router_.Back();
             break;
+        case SDLK_1:
+        case SDLK_KP_1:
+        case SDLK_2:
+        case SDLK_KP_2:
+        case SDLK_4:
+        case SDLK_KP_4:
+            if (pressed)
+                router_.Shortcut(key.sym == SDLK_1 || key.sym == SDLK_KP_1   ? ::Key::Speed1
+                                 : key.sym == SDLK_2 || key.sym == SDLK_KP_2 ? ::Key::Speed2
+                                                                             : ::Key::Speed4);
+            break;
         case SDLK_p:
         case SDLK_r:
         case SDLK_n:

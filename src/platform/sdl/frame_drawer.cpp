@@ -34,6 +34,7 @@ void FrameDrawer::Draw(Engine& engine, const Letterbox& box, CanvasPoint hover) 
     overlays_.Draw(painter_);
     textures_.EndFrame();
     texts_.EndFrame();
+    trim_.EndFrame();
 }
 
 void FrameDrawer::DrawFocus(Engine& engine) {

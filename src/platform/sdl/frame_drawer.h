@@ -5,6 +5,7 @@
 #include <SDL.h>
 
 #include "platform/engine.h"
+#include "platform/sdl/heap_trim.h"
 #include "platform/sdl/input_router.h"
 #include "platform/sdl/overlay_drawer.h"
 #include "platform/sdl/painter.h"
@@ -47,4 +48,5 @@ private:
     WorldDrawer world_;
     WidgetDrawer widgets_;
     OverlayDrawer overlays_;
+    HeapTrim trim_;
 };

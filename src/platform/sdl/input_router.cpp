@@ -87,14 +87,27 @@ CanvasPoint WindowToCanvas(const Letterbox& box, float windowX, float windowY) {
     return p;
 }
 
-InputRouter::InputRouter(Engine& engine) : engine_(engine) {
-    // A finger that lands on a widget picks no zone while it stays down.
-    Engine* e = &engine_;
-    engine_.Touch().SetWidgetHitTest(
+namespace {
+
+/// A finger that lands on a widget picks no zone while it stays down.
+void TestWidgetsFirst(Engine& engine) {
+    Engine* e = &engine;
+    engine.Touch().SetWidgetHitTest(
         [e](float x, float y) { return e->Widgets().HitsWidget(x * kCanvasWidth, y * kCanvasHeight); });
 }
 
+}  // namespace
+
+InputRouter::InputRouter(Engine& engine) : engine_(&engine) { TestWidgetsFirst(engine); }
+
 InputRouter::~InputRouter() = default;
+
+void InputRouter::Retarget(Engine& engine) {
+    if (&engine == engine_) return;
+    ReleaseAll();
+    engine_ = &engine;
+    TestWidgetsFirst(engine);
+}
 
 void InputRouter::SetWindowSize(int width, int height) {
     box_ = FitCanvas(width, height);
@@ -135,15 +148,15 @@ void InputRouter::PointerDown(int pointer, float windowX, float windowY) {
     if (p.inside) {
         if (PressOverlay(p)) return;
         // An open list closes on any tap, so a tap beside it goes to the widgets too.
-        WidgetSystem& widgets = engine_.Widgets();
+        WidgetSystem& widgets = engine_->Widgets();
         if (widgets.HitsWidget(p.x, p.y) || AnyPopupOpen(widgets)) {
             widgets.Tap(p.x, p.y);
             return;
         }
     }
     ptr.finger = true;
-    const ScreenPoint s = ToScreen(engine_, p);
-    engine_.Touch().PutFinger(kPointerFingerBase + pointer, s.x, s.y);
+    const ScreenPoint s = ToScreen(*engine_, p);
+    engine_->Touch().PutFinger(kPointerFingerBase + pointer, s.x, s.y);
 }
 
 void InputRouter::PointerMove(int pointer, float windowX, float windowY) {
@@ -152,14 +165,14 @@ void InputRouter::PointerMove(int pointer, float windowX, float windowY) {
     if (pointer == 0) hover_ = p;
     const Pointer& ptr = pointers_[static_cast<std::size_t>(pointer)];
     if (!ptr.down || !ptr.finger) return;
-    const ScreenPoint s = ToScreen(engine_, p);
-    engine_.Touch().MoveFinger(kPointerFingerBase + pointer, s.x, s.y);
+    const ScreenPoint s = ToScreen(*engine_, p);
+    engine_->Touch().MoveFinger(kPointerFingerBase + pointer, s.x, s.y);
 }
 
 void InputRouter::PointerUp(int pointer) {
     if (pointer < 0 || pointer >= kMaxPointers) return;
     Pointer& ptr = pointers_[static_cast<std::size_t>(pointer)];
-    if (ptr.down && ptr.finger) engine_.Touch().LiftFinger(kPointerFingerBase + pointer);
+    if (ptr.down && ptr.finger) engine_->Touch().LiftFinger(kPointerFingerBase + pointer);
     ptr = {};
 }
 
@@ -174,11 +187,11 @@ void InputRouter::HoldZone(ZoneSide side, ZoneHolder holder, bool down) {
 void InputRouter::SetZone(ZoneSide side, bool held) {
     const int finger = side == ZoneSide::Left ? kLeftZoneFinger : kRightZoneFinger;
     if (!held) {
-        engine_.Touch().LiftFinger(finger);
+        engine_->Touch().LiftFinger(finger);
         return;
     }
-    const ScreenPoint s = ZoneCentre(engine_, side);
-    engine_.Touch().PutFinger(finger, s.x, s.y);
+    const ScreenPoint s = ZoneCentre(*engine_, side);
+    engine_->Touch().PutFinger(finger, s.x, s.y);
 }
 
 bool InputRouter::CloseOverlay() {
@@ -194,7 +207,7 @@ bool InputRouter::CloseOverlay() {
 }
 
 void InputRouter::Back() {
-    if (!CloseOverlay()) engine_.Widgets().QueueBack();
+    if (!CloseOverlay()) engine_->Widgets().QueueBack();
 }
 
 void InputRouter::MoveFocus(FocusMove move) {
@@ -202,7 +215,7 @@ void InputRouter::MoveFocus(FocusMove move) {
         screens->MoveSelection(move == FocusMove::Next || move == FocusMove::Down ? 1 : -1);
         return;
     }
-    if (!OverlayOpen()) engine_.Widgets().QueueFocusMove(move);
+    if (!OverlayOpen()) engine_->Widgets().QueueFocusMove(move);
 }
 
 void InputRouter::Press() {
@@ -210,31 +223,35 @@ void InputRouter::Press() {
         screens->Press();
         return;
     }
-    if (!CloseOverlay()) engine_.Widgets().QueuePress();
+    if (!CloseOverlay()) engine_->Widgets().QueuePress();
 }
 
 void InputRouter::Shortcut(Key key) {
-    if (key == Key::Mute || !OverlayOpen()) engine_.ReleaseKey(key);
+    if (key == Key::Mute || !OverlayOpen()) engine_->ReleaseKey(key);
 }
 
 bool InputRouter::Editing() const {
-    return engine_.Widgets().Editing() != nullptr;
+    return engine_->Widgets().Editing() != nullptr;
 }
 
 void InputRouter::Text(std::string typed) {
-    if (Editing()) engine_.Widgets().QueueText(std::move(typed));
+    if (Editing()) engine_->Widgets().QueueText(std::move(typed));
 }
 
 void InputRouter::Edit(EditKey key) {
-    if (Editing()) engine_.Widgets().QueueEditKey(key);
+    if (Editing()) engine_->Widgets().QueueEditKey(key);
 }
 
-void InputRouter::FocusLost() {
+void InputRouter::ReleaseAll() {
     for (int i = 0; i < kMaxPointers; ++i) PointerUp(i);
     for (ZoneSide side : {ZoneSide::Left, ZoneSide::Right}) {
         std::uint8_t& held = holders_[side == ZoneSide::Left ? 0 : 1];
         if (held != 0) SetZone(side, false);
         held = 0;
     }
-    engine_.ReleaseKey(Key::Pause);
+}
+
+void InputRouter::FocusLost() {
+    ReleaseAll();
+    engine_->ReleaseKey(Key::Pause);
 }

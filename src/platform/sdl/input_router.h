@@ -48,6 +48,11 @@ public:
     InputRouter(const InputRouter&) = delete;
     InputRouter& operator=(const InputRouter&) = delete;
 
+    /// The engine that the window's input goes to from now on (a replay watched in the window
+    /// has its own); what was held on the one before is let go there first.
+    void Retarget(Engine& engine);
+    Engine& Target() const { return *engine_; }
+
     /// The window's size in the units of its pointer events.
     void SetWindowSize(int width, int height);
     const Letterbox& Box() const { return box_; }
@@ -93,7 +98,10 @@ private:
     /// Closes a service's screen over the game; false when none is open.
     bool CloseOverlay();
 
-    Engine& engine_;
+    /// Lets go of every pointer and held zone, as the window losing the focus does.
+    void ReleaseAll();
+
+    Engine* engine_;
     Letterbox box_;
     CanvasPoint hover_;
     std::array<Pointer, kMaxPointers> pointers_{};

@@ -1,5 +1,6 @@
-// The sound card through SDL_mixer: each audio source plays on a channel of its own. The card
-// opens in the background, so the window shows without waiting for the sound system.
+// The sound card through SDL's own audio: the game's mixer fills its buffers, so no codec library
+// is loaded for sounds the game makes itself. The card opens in the background, so the window
+// shows without waiting for the sound system.
 #pragma once
 
 #include <memory>

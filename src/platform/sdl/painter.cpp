@@ -15,6 +15,11 @@ Color Mix(Color a, Color b, float t) {
 
 }  // namespace
 
+void KeepTexturing(SDL_Texture* made) {
+    // Other renderers answer that they have no GL texture to bind, which changes nothing.
+    if (made) SDL_GL_BindTexture(made, nullptr, nullptr);
+}
+
 SDL_Color ToSdl(Color c) {
     return {Byte(c.r), Byte(c.g), Byte(c.b), Byte(c.a)};
 }
@@ -36,6 +41,7 @@ SDL_Texture* MakeTexture(SDL_Renderer* renderer, int size, const std::vector<Uin
         SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, size, size);
     if (!t) return nullptr;
     SDL_UpdateTexture(t, nullptr, pixels.data(), size * 4);
+    KeepTexturing(t);
     SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
     SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
     return t;
@@ -73,16 +79,20 @@ Painter::~Painter() {
 }
 
 SDL_FPoint Painter::ToWindow(float x, float y) const {
-    return {box_.x + x * box_.scale, box_.y + y * box_.scale};
+    const Placement& p = placement_;
+    const float px = p.pivotX + (x - p.pivotX) * p.scale + p.dx, py = p.pivotY + (y - p.pivotY) * p.scale + p.dy;
+    return {box_.x + px * box_.scale, box_.y + py * box_.scale};
 }
 
 SDL_FRect Painter::ToWindow(Rect r) const {
-    return {box_.x + r.x * box_.scale, box_.y + r.y * box_.scale, r.w * box_.scale, r.h * box_.scale};
+    const SDL_FPoint at = ToWindow(r.x, r.y);
+    const float k = box_.scale * placement_.scale;
+    return {at.x, at.y, r.w * k, r.h * k};
 }
 
-void Painter::Flush() {
+void Painter::Flush(SDL_Texture* texture) {
     if (!vertices_.empty())
-        SDL_RenderGeometry(renderer_, white_, vertices_.data(), static_cast<int>(vertices_.size()),
+        SDL_RenderGeometry(renderer_, texture ? texture : white_, vertices_.data(), static_cast<int>(vertices_.size()),
                            indices_.empty() ? nullptr : indices_.data(), static_cast<int>(indices_.size()));
     vertices_.clear();
     indices_.clear();
@@ -145,6 +155,8 @@ void Painter::FillRect(Rect r, Color c) {
 }
 
 void Painter::FillGradient(Rect r, Color top, Color bottom) {
+    top = Placed(top);
+    bottom = Placed(bottom);
     if ((top.a <= 0 && bottom.a <= 0) || r.w <= 0 || r.h <= 0) return;
     // Whole pixels, so that neighbouring shapes meet without a seam or an overlap.
     const SDL_FRect f = ToWindow(r);
@@ -152,12 +164,15 @@ void Painter::FillGradient(Rect r, Color top, Color bottom) {
 }
 
 void Painter::FillRounded(Rect r, float radius, Color top, Color bottom) {
+    top = Placed(top);
+    bottom = Placed(bottom);
     if ((top.a <= 0 && bottom.a <= 0) || r.w <= 0 || r.h <= 0) return;
     radius = std::clamp(radius, 0.0f, std::min(r.w, r.h) / 2);
     const SDL_FRect f = ToWindow(r);
     const float x0 = std::round(f.x), x3 = std::round(f.x + f.w), y0 = std::round(f.y),
                 y3 = std::round(f.y + f.h);
-    const float rad = std::min(std::round(radius * box_.scale), std::floor(std::min(x3 - x0, y3 - y0) / 2));
+    const float rad = std::min(std::round(radius * box_.scale * placement_.scale),
+                               std::floor(std::min(x3 - x0, y3 - y0) / 2));
     if (rad < 1) {
         Bands(x0, x3, y0, y3, top, bottom);
         return;
@@ -175,10 +190,11 @@ void Painter::FillRounded(Rect r, float radius, Color top, Color bottom) {
 }
 
 void Painter::FillCircle(float cx, float cy, float radius, Color c) {
+    c = Placed(c);
     if (c.a <= 0 || radius <= 0) return;
     const SDL_Color s = ToSdl(c);
     const SDL_FPoint centre = ToWindow(cx, cy);
-    const float r = radius * box_.scale;
+    const float r = radius * box_.scale * placement_.scale;
     const SDL_FRect f{centre.x - r, centre.y - r, 2 * r, 2 * r};
     if (!disc_) {
         Solid(f, s);
@@ -190,6 +206,7 @@ void Painter::FillCircle(float cx, float cy, float radius, Color c) {
 }
 
 void Painter::FillTriangle(float x0, float y0, float x1, float y1, float x2, float y2, Color c) {
+    c = Placed(c);
     if (c.a <= 0) return;
     const SDL_Color s = ToSdl(c);
     vertices_.push_back({ToWindow(x0, y0), s, {0, 0}});
@@ -199,6 +216,7 @@ void Painter::FillTriangle(float x0, float y0, float x1, float y1, float x2, flo
 }
 
 void Painter::Image(SDL_Texture* texture, Rect r, Color tint) {
+    tint = Placed(tint);
     if (!texture || tint.a <= 0) return;
     const SDL_Color s = ToSdl(tint);
     SDL_SetTextureColorMod(texture, s.r, s.g, s.b);
@@ -208,27 +226,39 @@ void Painter::Image(SDL_Texture* texture, Rect r, Color tint) {
 }
 
 float Painter::Text(std::string_view text, Rect r, const TextStyle& style, Color color, Color shadow) {
+    color = Placed(color);
+    shadow = Placed(shadow);
     if (text.empty() || color.a <= 0) return 0;
+    // Laid out at the box's own size, so a scaled placement reuses the layout made for it.
+    const TextLayout& layout = texts_.Get(text, style, box_.scale, r.w * box_.scale, r.h * box_.scale);
+    SDL_Texture* atlas = texts_.Atlas();
+    if (layout.glyphs.empty() || !atlas) return 0;
+    const float k = placement_.scale;
     const SDL_FRect f = ToWindow(r);
-    const TextImage image = texts_.Get(text, style, box_.scale, f.w, f.h);
-    if (!image.texture) return 0;
-    const auto w = static_cast<float>(image.width), h = static_cast<float>(image.height);
+    const float w = static_cast<float>(layout.width) * k, h = static_cast<float>(layout.height) * k;
     float x = f.x + (f.w - w) / 2;
     if (style.align == TextAlign::Left) x = f.x;
     if (style.align == TextAlign::Right) x = f.x + f.w - w;
     // Whole pixels keep the glyphs sharp.
-    SDL_FRect at{std::round(x), std::round(f.y + (f.h - h) / 2), w, h};
+    const float left = std::round(x), top = std::round(f.y + (f.h - h) / 2);
+    const float texel = 1.0f / static_cast<float>(texts_.AtlasSize());
+    auto glyphs = [&](float dx, float dy, SDL_Color c) {
+        for (const GlyphQuad& g : layout.glyphs) {
+            const float x0 = left + g.x * k + dx, y0 = top + g.y * k + dy, x1 = x0 + g.w * k, y1 = y0 + g.h * k;
+            const float u0 = g.u * texel, v0 = g.v * texel, u1 = (g.u + g.w) * texel, v1 = (g.v + g.h) * texel;
+            const auto base = static_cast<int>(vertices_.size());
+            vertices_.push_back({{x0, y0}, c, {u0, v0}});
+            vertices_.push_back({{x1, y0}, c, {u1, v0}});
+            vertices_.push_back({{x1, y1}, c, {u1, v1}});
+            vertices_.push_back({{x0, y1}, c, {u0, v1}});
+            indices_.insert(indices_.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
+        }
+    };
     if (shadow.a > 0) {
         const float off = std::max(1.0f, std::round(2 * box_.scale));
-        const SDL_Color s = ToSdl(shadow);
-        SDL_SetTextureColorMod(image.texture, s.r, s.g, s.b);
-        SDL_SetTextureAlphaMod(image.texture, s.a);
-        SDL_FRect shadowAt{at.x + off, at.y + off, w, h};
-        SDL_RenderCopyF(renderer_, image.texture, nullptr, &shadowAt);
+        glyphs(off, off, ToSdl(shadow));
     }
-    const SDL_Color c = ToSdl(color);
-    SDL_SetTextureColorMod(image.texture, c.r, c.g, c.b);
-    SDL_SetTextureAlphaMod(image.texture, c.a);
-    SDL_RenderCopyF(renderer_, image.texture, nullptr, &at);
+    glyphs(0, 0, ToSdl(color));
+    Flush(atlas);
     return box_.scale > 0 ? w / box_.scale : 0;
 }

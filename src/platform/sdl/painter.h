@@ -18,6 +18,20 @@ Color Shade(Color c, float k);
 /// The colour with its alpha multiplied by k.
 Color Fade(Color c, float k);
 
+/// SDL's GL renderer without shaders switches texturing off as it makes a texture, yet goes on
+/// believing it on, and would then draw the next pictures as plain white. Binding the new texture
+/// switches it on again, in step with what SDL believes: call this right after making a texture.
+void KeepTexturing(SDL_Texture* made);
+
+/// Where what is drawn next lands: scaled about a canvas point, then moved, and faded. Widget
+/// motions place what they move this way; the default places everything where it is.
+struct Placement {
+    float dx = 0, dy = 0;  ///< canvas pixels
+    float scale = 1;
+    float pivotX = 0, pivotY = 0;
+    float alpha = 1;
+};
+
 /// Draws shapes, pictures and texts given in canvas pixels; reuses its vertex buffers.
 ///
 /// Shapes are made of axis-aligned rectangles and copies of two small textures (white, and a disc
@@ -31,8 +45,13 @@ public:
     Painter(const Painter&) = delete;
     Painter& operator=(const Painter&) = delete;
 
-    /// Starts a frame drawn through this letterbox.
-    void Begin(const Letterbox& box) { box_ = box; }
+    /// Starts a frame drawn through this letterbox, with nothing placed.
+    void Begin(const Letterbox& box) {
+        box_ = box;
+        placement_ = {};
+    }
+    /// Places what is drawn from now on (see Placement).
+    void Place(const Placement& placement) { placement_ = placement; }
     const Letterbox& Box() const { return box_; }
     SDL_Renderer* Sdl() const { return renderer_; }
     TextCache& Texts() { return texts_; }
@@ -42,7 +61,7 @@ public:
     /// Fills a rectangle of window pixels with a colour, by the renderer's fastest way.
     void Solid(const SDL_FRect& r, SDL_Color c);
 
-    /// The canvas rectangle in window pixels.
+    /// The canvas rectangle in window pixels, as placed.
     SDL_FRect ToWindow(Rect r) const;
 
     void FillRect(Rect r, Color c);
@@ -65,7 +84,10 @@ public:
 
 private:
     SDL_FPoint ToWindow(float x, float y) const;
-    void Flush();
+    /// The colour faded by the placement.
+    Color Placed(Color c) const { return {c.r, c.g, c.b, c.a * placement_.alpha}; }
+    /// Draws the vertices gathered so far with the texture (the white one by default).
+    void Flush(SDL_Texture* texture = nullptr);
     /// Copies a quarter of the disc (0 top left, 1 top right, 2 bottom right, 3 bottom left).
     void Corner(int quarter, const SDL_FRect& r, SDL_Color c);
     /// Horizontal bands from top to bottom (whole window pixels), the colour going top to bottom.
@@ -77,6 +99,7 @@ private:
     SDL_Texture* disc_ = nullptr;
     TextCache& texts_;
     Letterbox box_;
+    Placement placement_;
     std::vector<SDL_Vertex> vertices_;
     std::vector<int> indices_;
 };

@@ -70,6 +70,10 @@ public:
         }
         // Without this SDL would present software frames through a GL texture after all.
         if (options.software) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        // The game draws RGBA pictures only, which GL's fixed pipeline draws as well; SDL's shader
+        // programs (for video formats the game never uses) would cost a GL driver on the CPU
+        // megabytes to compile.
+        SDL_SetHint(SDL_HINT_RENDER_OPENGL_SHADERS, "0");
         if (!window_.Open(options, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI)) {
             Log::Error(std::string("cannot open the window: ") + SDL_GetError());
             return false;
@@ -132,6 +136,8 @@ public:
         drawer_->Draw(engine, FitCanvas(w, h), router_.Hover());
         SDL_RenderPresent(renderer_);
     }
+
+    void SendInputTo(Engine& engine) override { router_.Retarget(engine); }
 
     void OpenLink(const std::string& url) override {
         if (SDL_OpenURL(url.c_str()) != 0) Log::Error(std::string("cannot open the link: ") + SDL_GetError());

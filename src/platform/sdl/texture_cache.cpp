@@ -1,6 +1,7 @@
 #include "platform/sdl/texture_cache.h"
 
 #include "platform/log.h"
+#include "platform/sdl/painter.h"
 
 namespace {
 
@@ -48,6 +49,7 @@ SDL_Texture* TextureCache::Lookup(const Texture& texture, const std::shared_ptr<
         return nullptr;
     }
     SDL_UpdateTexture(made, nullptr, texture.rgba.data(), texture.width * 4);
+    KeepTexturing(made);
     SDL_SetTextureBlendMode(made, SDL_BLENDMODE_BLEND);
     // Tiny pictures are pixel art: smoothing them would blur them away.
     const bool tiny = texture.width <= kPixelArtSize && texture.height <= kPixelArtSize;

@@ -9,6 +9,7 @@ constexpr Color kTextShadow{0, 0, 0, 0.45f};
 constexpr Color kDropShadow{0, 0, 0, 0.3f};
 constexpr Color kSwitchOff{0.45f, 0.45f, 0.52f, 1};
 constexpr float kShadowDrop = 6;
+constexpr float kPi = 3.14159265f;
 
 bool Hovered(const Rect& r, CanvasPoint hover) {
     return hover.inside && r.Contains(hover.x, hover.y);
@@ -30,10 +31,14 @@ void Face(Painter& painter, Rect r, float radius, Color colour) {
                         {1, 1, 1, 0.16f * colour.a}, {1, 1, 1, 0.02f * colour.a});
 }
 
-void DrawPanel(Painter& painter, const Panel& panel) {
-    if (panel.color.a <= 0) return;
+void DrawPanel(Painter& painter, const Panel& panel, bool effects) {
     const Rect& r = panel.rect;
     const bool fullScreen = r.w >= kCanvasWidth - 1 && r.h >= kCanvasHeight - 1;
+    if (const Backdrop* backdrop = effects && fullScreen ? panel.Object().Get<Backdrop>() : nullptr) {
+        painter.FillGradient(r, backdrop->top, backdrop->bottom);
+        return;
+    }
+    if (panel.color.a <= 0) return;
     if (fullScreen || panel.catchesTaps) {
         painter.FillGradient(r, Shade(panel.color, 1.25f), Shade(panel.color, 0.8f));
         return;
@@ -122,6 +127,52 @@ void DrawBar(Painter& painter, const ProgressBar& bar) {
         painter.FillRounded({r.x, r.y, r.w * v, r.h}, radius, Shade(bar.fill, 1.15f), Shade(bar.fill, 0.85f));
 }
 
+/// Fast at first, settling into place.
+float EaseOut(float t) {
+    const float u = 1 - t;
+    return 1 - u * u * u;
+}
+
+/// Past the mark and back: 0 to about 1.15, settling at 1.
+float Overshoot(float t) {
+    constexpr float k = 2.2f;
+    const float u = t - 1;
+    return 1 + u * u * ((k + 1) * u + k);
+}
+
+/// A move and a scale about the origin, and a fade: p -> scale p + (dx, dy).
+struct Affine {
+    float scale = 1, dx = 0, dy = 0, alpha = 1;
+};
+
+/// What one motion does at progress t (0..1) to what it moves; `pivot` is the centre it scales about.
+Affine MotionAt(const WidgetMotion& motion, float t, float pivotX, float pivotY) {
+    Affine a;
+    switch (motion.kind) {
+        case WidgetMotion::Kind::SlideIn:
+            a.dy = motion.distance * (1 - EaseOut(t));
+            a.alpha = std::min(1.0f, t / 0.4f);
+            break;
+        case WidgetMotion::Kind::Pop:
+            a.scale = std::max(0.0f, Overshoot(t));
+            a.dx = pivotX * (1 - a.scale);
+            a.dy = pivotY * (1 - a.scale);
+            a.alpha = std::min(1.0f, t / 0.25f);
+            break;
+        case WidgetMotion::Kind::Shake: {
+            const float age = t * motion.seconds;
+            a.dx = motion.distance * std::sin(2 * kPi * 6 * age) * std::pow(1 - t, 1.5f);
+            break;
+        }
+    }
+    return a;
+}
+
+bool Playing(const WidgetMotion& motion, double now) {
+    if (motion.startedAt < 0) return false;
+    return motion.Progress(now) < 1;
+}
+
 }  // namespace
 
 WidgetDrawer::WidgetDrawer(TextureCache& textures) : textures_(textures) {
@@ -129,27 +180,59 @@ WidgetDrawer::WidgetDrawer(TextureCache& textures) : textures_(textures) {
 }
 
 void WidgetDrawer::Draw(Engine& engine, Painter& painter, CanvasPoint hover) {
+    const bool effects = EffectsOn();
+    const double now = engine.Time().unscaledTime;
     // The order of WidgetSystem::ShownWidgets (depth, then creation), kept in a list reused each frame.
     shown_.clear();
+    motions_.clear();
     int order = 0;
     for (const auto& o : engine.Objects()) {
         if (!o->ActiveInHierarchy() || o->Destroyed()) continue;
-        for (const auto& c : o->Components())
+        for (const auto& c : o->Components()) {
             if (auto* w = dynamic_cast<const Widget*>(c.get()); w && w->enabled)
                 shown_.push_back({w->depth, order++, w});
+            else if (auto* m = dynamic_cast<const WidgetMotion*>(c.get()); m && effects && Playing(*m, now))
+                motions_.push_back(m);
+        }
     }
     std::sort(shown_.begin(), shown_.end(), [](const Shown& a, const Shown& b) {
         return a.depth != b.depth ? a.depth < b.depth : a.order < b.order;
     });
-    for (const Shown& s : shown_) DrawOne(engine, painter, *s.widget, hover);
+    for (const Shown& s : shown_) {
+        if (!motions_.empty()) painter.Place(PlaceOf(*s.widget, now));
+        DrawOne(engine, painter, *s.widget, hover, effects);
+    }
+    painter.Place({});
     for (const Shown& s : shown_)
         if (auto* list = dynamic_cast<const PopupList*>(s.widget); list && list->open)
             DrawOpenList(painter, *list);
 }
 
-void WidgetDrawer::DrawOne(Engine& engine, Painter& painter, const Widget& widget, CanvasPoint hover) {
+Placement WidgetDrawer::PlaceOf(const Widget& widget, double now) const {
+    // The motions from the widget's own object outwards, the nearest applied first.
+    Affine all;
+    const bool backdrop = dynamic_cast<const Panel*>(&widget) && widget.Object().Get<Backdrop>();
+    for (const SceneObject* o = &widget.Object(); o; o = o->Parent()) {
+        for (const WidgetMotion* m : motions_) {
+            if (&m->Object() != o) continue;
+            if (backdrop && o == &widget.Object()) continue;  // a backdrop stays while its panel's content moves
+            const Widget* own = o->Get<Widget>();
+            const Rect r = own ? own->rect : widget.rect;
+            const Affine a = MotionAt(*m, m->Progress(now), r.x + r.w / 2, r.y + r.h / 2);
+            all = {all.scale * a.scale, all.dx * a.scale + a.dx, all.dy * a.scale + a.dy, all.alpha * a.alpha};
+        }
+    }
+    Placement p;
+    p.scale = all.scale;
+    p.dx = all.dx;
+    p.dy = all.dy;
+    p.alpha = all.alpha;
+    return p;
+}
+
+void WidgetDrawer::DrawOne(Engine& engine, Painter& painter, const Widget& widget, CanvasPoint hover, bool effects) {
     if (auto* panel = dynamic_cast<const Panel*>(&widget)) {
-        DrawPanel(painter, *panel);
+        DrawPanel(painter, *panel, effects);
     } else if (auto* label = dynamic_cast<const Label*>(&widget)) {
         DrawLabel(painter, *label);
     } else if (auto* sprite = dynamic_cast<const Sprite*>(&widget)) {

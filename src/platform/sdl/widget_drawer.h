@@ -4,12 +4,15 @@
 
 #include <vector>
 
+#include "platform/effects.h"
 #include "platform/sdl/input_router.h"
 #include "platform/sdl/painter.h"
 #include "platform/sdl/texture_cache.h"
 #include "platform/widgets.h"
 
-/// Draws the shown widgets of an engine in their draw order.
+/// Draws the shown widgets of an engine in their draw order. With the effects on, widgets under a
+/// playing WidgetMotion are drawn where the motion has them, and Backdrop panels in their
+/// see-through colours.
 class WidgetDrawer {
 public:
     explicit WidgetDrawer(TextureCache& textures);
@@ -23,9 +26,12 @@ private:
         int order;
         const Widget* widget;
     };
-    void DrawOne(Engine& engine, Painter& painter, const Widget& widget, CanvasPoint hover);
+    void DrawOne(Engine& engine, Painter& painter, const Widget& widget, CanvasPoint hover, bool effects);
     void DrawOpenList(Painter& painter, const PopupList& list);
+    /// Where the playing motions of the widget's object and its parents put it at `now`.
+    Placement PlaceOf(const Widget& widget, double now) const;
 
     TextureCache& textures_;
     std::vector<Shown> shown_;
+    std::vector<const WidgetMotion*> motions_;  // those playing this frame
 };

@@ -16,6 +16,18 @@ constexpr float kTrailStep = 0.035f;  // seconds between them
 constexpr float kSparkDrop = 0.9f;    // world units a second squared that sparks sink by
 constexpr int kMaxSparks = 512;       // per effect; more would only cost
 
+/// One layer of the star field: how much it moves with the camera, how far apart and how large
+/// its stars are (world units), and how bright.
+struct StarLayer {
+    float parallax, cell, size, light;
+    int perCell;
+};
+constexpr StarLayer kStarLayers[] = {
+    {0.08f, 2.0f, 0.05f, 0.45f, 3},
+    {0.25f, 2.8f, 0.075f, 0.65f, 2},
+    {0.55f, 3.6f, 0.11f, 0.9f, 1},
+};
+
 /// A white picture whose alpha is shape(distance from the centre in radii, 0..1 and beyond).
 template <class Shape>
 SDL_Texture* MakeRoundTexture(SDL_Renderer* renderer, Shape shape) {
@@ -33,6 +45,7 @@ SDL_Texture* MakeRoundTexture(SDL_Renderer* renderer, Shape shape) {
                                              kSpriteSize, kSpriteSize);
     if (!texture) return nullptr;
     SDL_UpdateTexture(texture, nullptr, pixels.data(), kSpriteSize * 4);
+    KeepTexturing(texture);
     SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
     return texture;
 }
@@ -41,6 +54,10 @@ std::uint32_t HashName(const std::string& name) {
     std::uint32_t h = 2166136261u;
     for (char c : name) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
     return h;
+}
+
+std::uint32_t Mix(std::uint32_t h, std::uint32_t v) {
+    return (h ^ v) * 16777619u + 0x9E3779B9u;
 }
 
 /// A well-mixed number from a seed and an index, as a fraction 0..1.
@@ -56,6 +73,10 @@ float Unit(std::uint32_t seed, std::uint32_t index) {
 
 bool Visible(const SceneObject& o) {
     return o.ActiveInHierarchy() && !o.Destroyed();
+}
+
+Color Between(Color a, Color b, float t) {
+    return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t};
 }
 
 }  // namespace
@@ -76,73 +97,88 @@ WorldDrawer::~WorldDrawer() {
     if (glow_) SDL_DestroyTexture(glow_);
 }
 
-void WorldDrawer::Draw(const Engine& engine, const Letterbox& box) {
-    const Camera* camera = nullptr;
+void WorldDrawer::Collect(const Engine& engine) {
+    camera_ = nullptr;
+    covered_ = false;
+    drawn_.clear();
+    sparks_.clear();
+    trails_.clear();
+    shakes_.clear();
+    debris_.clear();
+    int order = 0;
     for (const auto& o : engine.Objects()) {
         if (!Visible(*o)) continue;
-        for (const auto& c : o->Components())
-            if (auto* cam = dynamic_cast<const Camera*>(c.get());
-                cam && (!camera || cam->depth > camera->depth))
-                camera = cam;
+        for (const auto& c : o->Components()) {
+            const Component* part = c.get();
+            if (auto* r = dynamic_cast<const Renderer*>(part)) {
+                if (r->enabled) drawn_.push_back({r->layer, order++, r});
+            } else if (auto* cam = dynamic_cast<const Camera*>(part)) {
+                if (!camera_ || cam->depth > camera_->depth) camera_ = cam;
+            } else if (auto* fx = dynamic_cast<const ParticleEffect*>(part)) {
+                sparks_.push_back(fx);
+            } else if (auto* trail = dynamic_cast<const Trail*>(part)) {
+                if (trail->Enabled()) trails_.push_back(trail);
+            } else if (auto* shake = dynamic_cast<const CameraShake*>(part)) {
+                shakes_.push_back(shake);
+            } else if (auto* pieces = dynamic_cast<const Debris*>(part)) {
+                debris_.push_back(pieces);
+            } else if (dynamic_cast<const Backdrop*>(part)) {
+                const Panel* panel = o->Get<Panel>();
+                covered_ = covered_ || (panel && panel->enabled);
+            }
+        }
     }
-    if (!camera || camera->viewHeight <= 0 || box.scale <= 0) return;
+}
+
+void WorldDrawer::Draw(const Engine& engine, const Letterbox& box) {
+    Collect(engine);
+    if (!camera_ || camera_->viewHeight <= 0 || box.scale <= 0) return;
+    const bool effects = EffectsOn();
+    const double now = engine.Time().time;
 
     // The camera's view fits the canvas; the world goes on beside it to the window's edges.
     View view;
-    const Vec3 at = camera->Object().transform().Position();
+    const Vec3 at = camera_->Object().transform().Position();
     view.cameraX = at.x;
     view.cameraY = at.y;
+    if (effects) {
+        float dx = 0, dy = 0;
+        Shake(now, dx, dy);
+        view.cameraX += dx;
+        view.cameraY += dy;
+    }
     view.halfWidth = static_cast<float>(box.windowWidth) / 2;
     view.halfHeight = static_cast<float>(box.windowHeight) / 2;
     view.centreX = box.x + kCanvasWidth * box.scale / 2;
     view.centreY = box.y + kCanvasHeight * box.scale / 2;
-    view.pixelsPerUnit = kCanvasHeight * box.scale / camera->viewHeight;
+    view.pixelsPerUnit = kCanvasHeight * box.scale / camera_->viewHeight;
+    view.column = {box.x, box.y, kCanvasWidth * box.scale, kCanvasHeight * box.scale};
+    view.clip = {0, 0, static_cast<float>(box.windowWidth), static_cast<float>(box.windowHeight)};
 
-    drawn_.clear();
-    int order = 0;
-    for (const auto& o : engine.Objects()) {
-        if (!Visible(*o)) continue;
-        for (const auto& c : o->Components())
-            if (auto* r = dynamic_cast<const Renderer*>(c.get()); r && r->enabled)
-                drawn_.push_back({r->layer, order++, r});
-    }
     std::sort(drawn_.begin(), drawn_.end(), [](const Drawn& a, const Drawn& b) {
         return a.layer != b.layer ? a.layer < b.layer : a.order < b.order;
     });
-    for (const Drawn& d : drawn_) {
-        if (d.renderer->backdrop)
-            DrawBackdrop(*d.renderer, view);
-        else
-            DrawRenderer(*d.renderer, view);
+    auto d = drawn_.begin();
+    for (; d != drawn_.end() && d->layer <= Renderer::kSkyLayer; ++d) DrawSky(*d->renderer, view);
+    if (effects) DrawStarField(view, now);
+    if (!covered_) {
+        if (effects) DrawTrails(view, now);
+        for (; d != drawn_.end(); ++d) DrawRenderer(*d->renderer, view);
     }
-    DrawSparks(engine, view);
+    if (effects) DrawDebris(view, now);
+    DrawSparks(view, now);
 }
 
-void WorldDrawer::DrawBackdrop(const Renderer& renderer, const View& view) {
-    const Vec3 p = renderer.Object().transform().Position();
-    const float w = renderer.width * view.pixelsPerUnit, h = renderer.height * view.pixelsPerUnit;
-    SDL_Texture* texture = renderer.shape == Renderer::Shape::Quad ? textures_.Get(renderer.material.mainTexture) : nullptr;
-    if (w <= 0 || h <= 0) return;
-    const SDL_Color tint = ToSdl(renderer.material.color);
-    const float x0 = view.centreX + (p.x - view.cameraX) * view.pixelsPerUnit - w / 2;
-    const float y0 = view.centreY - (p.y - view.cameraY) * view.pixelsPerUnit - h / 2;
-    // Copies side by side continue a sky whose colours change only with height; above and below,
-    // mirrored copies continue its gradient without a step.
-    const int across = static_cast<int>(std::ceil((view.halfWidth - w / 2) / w)) + 1;
-    const int down = static_cast<int>(std::ceil((view.halfHeight - h / 2) / h)) + 1;
-    for (int j = -down; j <= down; ++j)
-        for (int i = -across; i <= across; ++i) {
-            const SDL_FRect r{x0 + static_cast<float>(i) * w, y0 + static_cast<float>(j) * h, w, h};
-            if (r.x > 2 * view.halfWidth || r.y > 2 * view.halfHeight || r.x + w < 0 || r.y + h < 0) continue;
-            if (!texture) {
-                painter_.Solid(r, tint);
-                continue;
-            }
-            const int flip = j % 2 != 0 ? SDL_FLIP_VERTICAL : SDL_FLIP_NONE;
-            SDL_SetTextureColorMod(texture, tint.r, tint.g, tint.b);
-            SDL_SetTextureAlphaMod(texture, tint.a);
-            SDL_RenderCopyExF(renderer_, texture, nullptr, &r, 0, nullptr, static_cast<SDL_RendererFlip>(flip));
-        }
+void WorldDrawer::Shake(double time, float& dx, float& dy) const {
+    for (const CameraShake* shake : shakes_) {
+        if (shake->startedAt < 0 || shake->seconds <= 0) continue;
+        const auto age = static_cast<float>(time - shake->startedAt);
+        if (age < 0 || age >= shake->seconds) continue;
+        const float left = 1 - age / shake->seconds;
+        const float amount = shake->strength * left * left;
+        dx += amount * std::sin(age * 71.0f + 1.7f);
+        dy += amount * std::cos(age * 59.0f + 0.4f);
+    }
 }
 
 void WorldDrawer::PushQuad(const View& view, float x, float y, float halfW, float halfH, float radians,
@@ -170,6 +206,41 @@ void WorldDrawer::Flush(SDL_Texture* texture) {
                            indices_.data(), static_cast<int>(indices_.size()));
     vertices_.clear();
     indices_.clear();
+}
+
+void WorldDrawer::DrawSky(const Renderer& renderer, const View& view) {
+    // The sky covers the play column whatever the camera looks at (the fireworks camera sits lower
+    // than the one the sky rides on): its picture is scaled to cover the column, keeping its shape,
+    // and centred. Beside (and above or below) the column, mirrored copies carry it on to the
+    // window's edges without a seam, since a sky's colours change with height only.
+    const SDL_Color tint = ToSdl(renderer.material.color);
+    SDL_Texture* texture =
+        renderer.shape == Renderer::Shape::Quad ? textures_.Get(renderer.material.mainTexture) : nullptr;
+    if (!texture) {
+        painter_.Solid(view.clip, tint);
+        return;
+    }
+    const Texture& picture = *renderer.material.mainTexture;
+    const SDL_FRect& column = view.column;
+    const float scale = std::max(column.w / static_cast<float>(picture.width),
+                                 column.h / static_cast<float>(picture.height));
+    const float w = static_cast<float>(picture.width) * scale, h = static_cast<float>(picture.height) * scale;
+    const SDL_FRect cover{column.x + (column.w - w) / 2, column.y + (column.h - h) / 2, w, h};
+    SDL_SetTextureColorMod(texture, tint.r, tint.g, tint.b);
+    SDL_SetTextureAlphaMod(texture, tint.a);
+    const int across = static_cast<int>(std::ceil((view.clip.w - column.w) / 2 / column.w));
+    const int down = static_cast<int>(std::ceil((view.clip.h - column.h) / 2 / column.h));
+    for (int j = -down; j <= down; ++j)
+        for (int i = -across; i <= across; ++i) {
+            const float dx = static_cast<float>(i) * column.w, dy = static_cast<float>(j) * column.h;
+            const SDL_Rect tile{static_cast<int>(std::lround(column.x + dx)), static_cast<int>(std::lround(column.y + dy)),
+                                static_cast<int>(std::lround(column.w)), static_cast<int>(std::lround(column.h))};
+            const SDL_FRect at{cover.x + dx, cover.y + dy, cover.w, cover.h};
+            const int flip = (i % 2 != 0 ? SDL_FLIP_HORIZONTAL : 0) | (j % 2 != 0 ? SDL_FLIP_VERTICAL : 0);
+            SDL_RenderSetClipRect(renderer_, &tile);
+            SDL_RenderCopyExF(renderer_, texture, nullptr, &at, 0, nullptr, static_cast<SDL_RendererFlip>(flip));
+        }
+    SDL_RenderSetClipRect(renderer_, nullptr);
 }
 
 void WorldDrawer::DrawRenderer(const Renderer& renderer, const View& view) {
@@ -229,14 +300,106 @@ void WorldDrawer::DrawRenderer(const Renderer& renderer, const View& view) {
     }
 }
 
-void WorldDrawer::DrawSparks(const Engine& engine, const View& view) {
+void WorldDrawer::DrawStarField(const View& view, double time) {
     if (!glow_) return;
-    const double now = engine.Time().time;
-    for (const auto& o : engine.Objects()) {
-        if (!Visible(*o)) continue;
-        const ParticleEffect* fx = o->Get<ParticleEffect>();
-        if (!fx || fx->startedAt < 0 || fx->lifetime <= 0 || fx->sparks <= 0) continue;
-        double age = now - fx->startedAt;
+    const float halfW = view.halfWidth / view.pixelsPerUnit, halfH = view.halfHeight / view.pixelsPerUnit;
+    std::uint32_t layerSeed = 0x5EED5u;
+    for (const StarLayer& layer : kStarLayers) {
+        layerSeed = Mix(layerSeed, 0xA511u);
+        // The layer's own place: it slides by only part of the camera's travel, the far layers least.
+        const float cx = view.cameraX * layer.parallax, cy = view.cameraY * layer.parallax;
+        const int x0 = static_cast<int>(std::floor((cx - halfW) / layer.cell));
+        const int x1 = static_cast<int>(std::floor((cx + halfW) / layer.cell));
+        const int y0 = static_cast<int>(std::floor((cy - halfH) / layer.cell));
+        const int y1 = static_cast<int>(std::floor((cy + halfH) / layer.cell));
+        for (int gy = y0; gy <= y1; ++gy)
+            for (int gx = x0; gx <= x1; ++gx) {
+                const std::uint32_t cell =
+                    Mix(Mix(layerSeed, static_cast<std::uint32_t>(gx)), static_cast<std::uint32_t>(gy));
+                for (int k = 0; k < layer.perCell; ++k) {
+                    const std::uint32_t seed = Mix(cell, static_cast<std::uint32_t>(k));
+                    // Placed in the layer's own coordinates, then drawn as if the camera stood at (cx, cy).
+                    const float x = view.cameraX + (static_cast<float>(gx) + Unit(seed, 0)) * layer.cell - cx;
+                    const float y = view.cameraY + (static_cast<float>(gy) + Unit(seed, 1)) * layer.cell - cy;
+                    const float twinkle =
+                        0.6f + 0.4f * std::sin(static_cast<float>(time) * (1 + 2.5f * Unit(seed, 2)) +
+                                               6.2832f * Unit(seed, 3));
+                    const float warm = Unit(seed, 4);
+                    const Color c{0.8f + 0.2f * warm, 0.85f + 0.1f * warm, 1.0f - 0.15f * warm, layer.light * twinkle};
+                    const float size = layer.size * (0.7f + 0.6f * Unit(seed, 5));
+                    const SDL_Color s = ToSdl(c);
+                    PushQuad(view, x, y, size, size, 0, s, s);
+                }
+            }
+    }
+    Flush(glow_);
+}
+
+void WorldDrawer::DrawTrails(const View& view, double time) {
+    if (!glow_ || trails_.empty()) return;
+    for (const Trail* trail : trails_) {
+        // A spark at each note and one half way to the next, so a fast climb leaves no gaps.
+        notes_.clear();
+        trail->ForEachLive(time, [&](const Trail::Note& note, std::size_t) { notes_.push_back(note); });
+        for (std::size_t i = 0; i < notes_.size(); ++i) {
+            const Trail::Note& note = notes_[i];
+            const bool between = i + 1 < notes_.size();
+            for (int half = 0; half < (between ? 2 : 1); ++half) {
+                Trail::Note at = note;
+                if (half == 1) {
+                    const Trail::Note& next = notes_[i + 1];
+                    at = {note.at + (next.at - note.at) * 0.5f, (note.time + next.time) / 2};
+                }
+                const auto age = static_cast<float>(time - at.time);
+                const float life = std::clamp(age / trail->lifetime, 0.0f, 1.0f);
+                const std::uint32_t seed =
+                    Mix(0x7A11u + static_cast<std::uint32_t>(half), static_cast<std::uint32_t>(std::llround(at.time * 1000.0)));
+                // Each spark sinks behind where it was left and spreads a little sideways as it cools.
+                const float x = at.at.x + (Unit(seed, 0) - 0.5f) * 0.9f * age;
+                const float y = at.at.y - trail->drift * age;
+                const float size = trail->size * (1 - 0.7f * life) * (0.8f + 0.4f * Unit(seed, 1));
+                Color c = Between(trail->hot, trail->cool, std::min(1.0f, life * 1.4f));
+                c.a *= std::pow(1 - life, 1.4f);
+                const SDL_Color s = ToSdl(c);
+                PushQuad(view, x, y, size, size, 0, s, s);
+            }
+        }
+    }
+    Flush(glow_);
+}
+
+void WorldDrawer::DrawDebris(const View& view, double time) {
+    if (debris_.empty()) return;
+    for (const Debris* d : debris_) {
+        if (d->startedAt < 0 || d->lifetime <= 0) continue;
+        const auto age = static_cast<float>(time - d->startedAt);
+        if (age < 0 || age >= d->lifetime) continue;
+        const Vec3 origin = d->Object().transform().Position();
+        const std::uint32_t seed = HashName(d->Object().Name()) ^ 0xDEB815u;
+        const float fade = 1 - std::clamp((age / d->lifetime - 0.6f) / 0.4f, 0.0f, 1.0f);
+        for (int i = 0; i < d->pieces; ++i) {
+            const auto index = static_cast<std::uint32_t>(i) * 5;
+            // Flung mostly upward and outward, then falling.
+            const float angle = kPi / 2 + (Unit(seed, index) - 0.5f) * kPi * 1.2f;
+            const float speed = d->speed * (0.35f + 0.65f * Unit(seed, index + 1));
+            const float x = origin.x + std::cos(angle) * speed * age;
+            const float y = origin.y + std::sin(angle) * speed * age - 0.5f * d->gravity * age * age;
+            const float spin = (Unit(seed, index + 2) - 0.5f) * 14;
+            const float length = d->size * (0.6f + 0.8f * Unit(seed, index + 3));
+            Color c = d->colors[static_cast<std::size_t>(i) % d->colors.size()];
+            c.a *= fade;
+            const SDL_Color s = ToSdl(c);
+            PushQuad(view, x, y, length, length * 0.45f, spin * age, s, ToSdl(Shade(c, 0.7f)));
+        }
+    }
+    Flush(painter_.White());
+}
+
+void WorldDrawer::DrawSparks(const View& view, double now) {
+    if (!glow_) return;
+    for (const ParticleEffect* fx : sparks_) {
+        if (fx->startedAt < 0 || fx->lifetime <= 0 || fx->sparks <= 0) continue;
+        double age = now - fx->startedAt - fx->delay;
         if (age < 0) continue;
         std::uint32_t burst = 0;
         if (fx->loop) {
@@ -245,8 +408,8 @@ void WorldDrawer::DrawSparks(const Engine& engine, const View& view) {
         } else if (age > fx->lifetime) {
             continue;
         }
-        const std::uint32_t seed = HashName(o->Name()) ^ (burst * 0x85EBCA6Bu);
-        const Vec3 origin = o->transform().Position();
+        const std::uint32_t seed = HashName(fx->Object().Name()) ^ (burst * 0x85EBCA6Bu);
+        const Vec3 origin = fx->Object().transform().Position();
         const float lifetime = fx->lifetime;
         const int sparks = std::min(fx->sparks, kMaxSparks);
         for (int i = 0; i < sparks; ++i) {

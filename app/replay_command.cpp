@@ -1,0 +1,54 @@
+#include "replay_command.h"
+
+#include <memory>
+#include <ostream>
+#include <string>
+
+#include "platform/engine.h"
+#include "platform/log.h"
+#include "platform/sdl/sdl_backend.h"
+#include "replay/replay.h"
+#include "replay/replay_run.h"
+#include "replay_viewer.h"
+
+int RunReplayCommand(const std::filesystem::path& file, bool headless, int speed, std::ostream& out,
+                     std::ostream& err) {
+    Log::ToConsole(Log::Level::Error);
+    ReplayRead read = ReadReplayFile(file);
+    if (!read.replay) {
+        err << "skyrocket: " << file.string() << ": " << read.message << "\n";
+        return 1;
+    }
+    return PlayReplayCommand(std::make_shared<const Replay>(std::move(*read.replay)), file.string(), headless,
+                             speed, out, err);
+}
+
+int PlayReplayCommand(const std::shared_ptr<const Replay>& replay, const std::string& name, bool headless,
+                      int speed, std::ostream& out, std::ostream& err) {
+    Log::ToConsole(Log::Level::Error);
+    if (std::string problem = BuildProblem(*replay); !problem.empty()) {
+        err << "skyrocket: " << name << ": " << problem << "\n";
+        return 1;
+    }
+    ReplayCheck check;
+    if (headless) {
+        check = PlayReplay(replay);
+    } else {
+        auto viewer = std::make_unique<Engine>();
+        std::unique_ptr<Backend> backend = MakeSdlBackend(*viewer, SdlBackendOptions{});
+        if (!backend) {
+            err << "skyrocket: no window could be opened; try --headless\n";
+            return 1;
+        }
+        check = WatchInWindow(*backend, *viewer, replay, speed).check;
+        viewer.reset();  // first, as a game's engine goes before its window: it holds the sound device
+        backend.reset();
+    }
+    if (check.ended) out << DescribeEnding(check.flown) << "\n";
+    // Left before its end, a watched flight is no failure.
+    if (!check.Reproduces()) {
+        err << "skyrocket: " << name << ": " << check.message << "\n";
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,72 @@
+#include "ui/panel_feedback.h"
+
+#include "core/game_constants.h"
+#include "core/game_master.h"
+#include "platform/audio.h"
+#include "platform/effects.h"
+#include "platform/settings.h"
+#include "progress/stage_manager.h"
+#include "ui/gui_manager.h"
+
+namespace {
+
+bool SoundOn() { return Settings().GetInt(GameConstants::PREF_AUDIO, 1) == 1; }
+
+void Play(AudioSource* sound) {
+    if (sound && sound->Object().ActiveInHierarchy()) sound->Play();
+}
+
+}  // namespace
+
+// --- Press feedback ------------------------------------------------------------------------------
+
+void PressFeedback::OnEnabled() {
+    GetEngine().Widgets().SetPressListener([this](Widget& widget) { Pressed(widget); });
+}
+
+void PressFeedback::OnDisabled() { GetEngine().Widgets().SetPressListener(nullptr); }
+
+void PressFeedback::Pressed(Widget& widget) {
+    // Read after the press's handlers ran: switching the sound on is heard, switching it off is not.
+    const bool sound = SoundOn();
+    const SceneObject* lock = dynamic_cast<Button*>(&widget) ? widget.Object().FindChild(lockName) : nullptr;
+    if (lock && lock->ActiveInHierarchy()) {
+        if (auto* shake = widget.Object().Get<WidgetMotion>(); shake && shake->kind == WidgetMotion::Kind::Shake)
+            shake->Start();
+        if (sound) Play(locked);
+        return;
+    }
+    if (sound) Play(click);
+}
+
+// --- Page buttons --------------------------------------------------------------------------------
+
+void PageDimmer::OnCreated() {
+    if (const Button* button = Object().Get<Button>()) {
+        face_ = button->color;
+        caption_ = button->textColor;
+    }
+}
+
+void PageDimmer::OnFrame() {
+    Button* button = Object().Get<Button>();
+    const GUIManager* gui = GUIManager::Instance();
+    const GameMaster* hub = GameMaster::Instance();
+    if (!button || !gui || !hub || !hub->stageManager) return;
+    const bool end = next ? gui->StageIndex >= hub->stageManager->GetMaxStages() : gui->StageIndex <= 1;
+    button->color = end ? Color{face_.r * shade, face_.g * shade, face_.b * shade, face_.a} : face_;
+    button->textColor = end ? Color{caption_.r, caption_.g, caption_.b, caption_.a * shade} : caption_;
+}
+
+// --- Star chimes ---------------------------------------------------------------------------------
+
+void StarChime::OnEnabled() { played_ = false; }
+
+void StarChime::OnFrame() {
+    if (played_) return;
+    const WidgetMotion* pop = Object().Get<WidgetMotion>();
+    if (!pop || pop->startedAt < 0) return;
+    if (GetEngine().Time().unscaledTime < pop->startedAt + pop->delay) return;
+    played_ = true;
+    if (SoundOn()) Play(Object().Get<AudioSource>());
+}

@@ -1,0 +1,51 @@
+// What the panels give back when they are used: a click for every press, a shake and a knock for a
+// locked level, dimmed page buttons where the pages end, and a chime for each star of a win.
+#pragma once
+
+#include <string>
+
+#include "platform/engine.h"
+#include "platform/widgets.h"
+
+class AudioSource;
+
+/// Answers every press of a button, toggle or pop-up list with a click; a press on a level that is
+/// still locked (its lock is shown) shakes the level's button and knocks instead. Sounds play under
+/// the sound switch, as the game's other sounds do.
+class PressFeedback : public Behaviour {
+public:
+    AudioSource* click = nullptr;
+    AudioSource* locked = nullptr;
+    std::string lockName = "lock";  ///< the child of a level button shown while the level is locked
+
+    void OnEnabled() override;
+    void OnDisabled() override;
+
+private:
+    void Pressed(Widget& widget);
+};
+
+/// Dims a stage page button while there is no page its way: PreviousPage on the first stage,
+/// NextPage on the last. The button still takes presses, as the page rules want.
+class PageDimmer : public Behaviour {
+public:
+    bool next = false;     ///< the button turns to the next page (else to the previous one)
+    float shade = 0.45f;   ///< what the face's colour and the caption's alpha are multiplied by
+
+    void OnCreated() override;
+    void OnFrame() override;
+
+private:
+    Color face_, caption_;
+};
+
+/// Plays the sound on its object once the star's pop-in (its WidgetMotion) begins, each time the
+/// star is shown; under the sound switch.
+class StarChime : public Behaviour {
+public:
+    void OnEnabled() override;
+    void OnFrame() override;
+
+private:
+    bool played_ = false;
+};
