@@ -284,22 +284,11 @@ private:
     StoreWriter::Result Reconnect(StoreWriter& writer, const std::string& damaged, const Change* change) {
         db_.reset();
         std::string kept;
-        if (!damaged.empty()) {
-            std::string error;
-            const fs::path target = MoveAside(file_, error);
-            if (target.empty()) {
-                writer.Note("Local games: " + std::string(kFileName) + " is damaged (" + damaged +
-                            ") and cannot be moved aside: " + error);
-                return {StoreWriter::Outcome::Failed, damaged};
-            }
-            kept = target.filename().string();
-        }
-        Opened opened = OpenForWriting(
-            file_, [](sqlite3* db) { return sqlite3_exec(db, kSchema, nullptr, nullptr, nullptr); },
-            std::chrono::milliseconds(0));
-        if (!opened.Ok()) {
-            return {IsBusy(opened.rc) ? StoreWriter::Outcome::Busy : StoreWriter::Outcome::Failed, opened.reason};
-        }
+        Opened opened;
+        const auto setUp = [](sqlite3* db) { return sqlite3_exec(db, kSchema, nullptr, nullptr, nullptr); };
+        if (auto result = StartAfresh(writer, "Local games", file_, damaged, setUp, opened, kept);
+            result.outcome != StoreWriter::Outcome::Done)
+            return result;
         LocalAccount account = known_;
         Covers covers = covers_;
         if (change) Apply(*change, account, &covers);

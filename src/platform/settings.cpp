@@ -230,22 +230,13 @@ private:
         upsert_.reset();
         db_.reset();
         std::string kept;
-        if (!damaged.empty()) {
-            std::string error;
-            const fs::path target = MoveAside(file_, error);
-            if (target.empty()) {
-                writer.Note("settings: " + std::string(kFileName) + " is damaged (" + damaged +
-                            ") and cannot be moved aside: " + error);
-                return {StoreWriter::Outcome::Failed, damaged};
-            }
-            kept = target.filename().string();
-        }
-        Opened opened = OpenForWriting(
-            file_, [this](sqlite3* db) { return SetUp(db, nullptr, nullptr); }, std::chrono::milliseconds(0));
-        if (!opened.Ok()) {
+        Opened opened;
+        if (auto result = StartAfresh(
+                writer, "settings", file_, damaged, [this](sqlite3* db) { return SetUp(db, nullptr, nullptr); },
+                opened, kept);
+            result.outcome != StoreWriter::Outcome::Done) {
             upsert_.reset();
-            if (IsBusy(opened.rc)) return {StoreWriter::Outcome::Busy, opened.reason};
-            return {StoreWriter::Outcome::Failed, opened.reason};
+            return result;
         }
         db_ = std::move(opened.db);
         sqlite3_busy_timeout(db_.get(), kWriteBusyTimeoutMs);

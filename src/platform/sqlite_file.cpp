@@ -182,18 +182,32 @@ Opened OpenForReading(const fs::path& file) {
 fs::path FreeCorruptName(const fs::path& file) { return ::FreeCorruptName(file); }
 
 fs::path MoveAside(const fs::path& file, std::string& error) {
-    const fs::path target = FreeCorruptName(file);
+    const fs::path target = ::KeepAside(file, error);
+    if (target.empty()) return {};
     std::error_code ec;
-    fs::rename(file, target, ec);
-    if (ec) {
-        error = ec.message();
-        return {};
-    }
     if (fs::exists(WithSuffix(file, "-wal"), ec)) fs::rename(WithSuffix(file, "-wal"), WithSuffix(target, "-wal"), ec);
     fs::remove(WithSuffix(file, "-wal"), ec);
     fs::remove(WithSuffix(file, "-shm"), ec);
     fs::remove(WithSuffix(file, "-journal"), ec);
     return target;
+}
+
+StoreWriter::Result StartAfresh(StoreWriter& writer, std::string_view store, const fs::path& file,
+                                const std::string& damaged, const SetUp& setUp, Opened& opened, std::string& kept) {
+    kept.clear();
+    if (!damaged.empty()) {
+        std::string error;
+        const fs::path target = MoveAside(file, error);
+        if (target.empty()) {
+            writer.Note(std::string(store) + ": " + file.filename().string() + " is damaged (" + damaged +
+                        ") and cannot be moved aside: " + error);
+            return {StoreWriter::Outcome::Failed, damaged};
+        }
+        kept = target.filename().string();
+    }
+    opened = OpenForWriting(file, setUp, std::chrono::milliseconds(0));
+    if (opened.Ok()) return {};
+    return {IsBusy(opened.rc) ? StoreWriter::Outcome::Busy : StoreWriter::Outcome::Failed, opened.reason};
 }
 
 }  // namespace SqliteFile

@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/store_writer.h"
+
 namespace SqliteFile {
 
 struct DbClose {
@@ -70,5 +72,13 @@ std::filesystem::path FreeCorruptName(const std::filesystem::path& file);
 /// index and journal, so that nothing of it is replayed into a fresh file. Where it went, or
 /// empty with why in error.
 std::filesystem::path MoveAside(const std::filesystem::path& file, std::string& error);
+
+/// For a store's writer, when its file went bad under a running game (damaged says why) or a
+/// former try left no connection (damaged empty): keeps the bad file aside and sets a fresh one up
+/// in `opened`, without waiting for a lock; `kept` names the copy kept aside, if any. A result
+/// other than Done says why there is no fresh file; a file that cannot be moved aside is also
+/// noted on the writer, under the store's name.
+StoreWriter::Result StartAfresh(StoreWriter& writer, std::string_view store, const std::filesystem::path& file,
+                                const std::string& damaged, const SetUp& setUp, Opened& opened, std::string& kept);
 
 }  // namespace SqliteFile
