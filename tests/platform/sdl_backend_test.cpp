@@ -3,13 +3,10 @@
 #include "platform/sdl/sdl_backend.h"
 
 #include <gtest/gtest.h>
-#include <stb/stb_image.h>
 #include <stdlib.h>
 
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,43 +23,12 @@
 #include "platform/sdl/overlay_layout.h"
 #include "platform/touch.h"
 #include "platform/widgets.h"
+#include "support/picture.h"
 #include "support/temp_folder.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-struct Pixel {
-    int r, g, b;
-};
-
-/// A decoded PNG file.
-struct Picture {
-    int width = 0, height = 0;
-    std::vector<std::uint8_t> rgba;
-    Pixel At(int x, int y) const {
-        const std::uint8_t* p = &rgba[(static_cast<std::size_t>(y) * width + x) * 4];
-        return {p[0], p[1], p[2]};
-    }
-};
-
-Picture Load(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    Picture picture;
-    int channels = 0;
-    std::unique_ptr<stbi_uc, void (*)(void*)> pixels(
-        stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &picture.width, &picture.height,
-                              &channels, 4),
-        stbi_image_free);
-    if (pixels) picture.rgba.assign(pixels.get(), pixels.get() + picture.width * picture.height * 4);
-    return picture;
-}
-
-bool Near(Pixel p, Pixel q, int tolerance = 3) {
-    return std::abs(p.r - q.r) <= tolerance && std::abs(p.g - q.g) <= tolerance &&
-           std::abs(p.b - q.b) <= tolerance;
-}
 
 // [SECTION] The screenshot of a small real scene -------------------------------------------------
 
@@ -120,7 +86,7 @@ protected:
     Picture Shoot() {
         const fs::path file = folder.Path() / "shot.png";
         EXPECT_TRUE(SaveScreenshot(engine, file));
-        return Load(file);
+        return LoadPicture(file);
     }
 
     TempFolder folder;
@@ -289,7 +255,7 @@ protected:
     Picture Shoot(int width, int height) {
         const fs::path file = folder.Path() / "wide.png";
         EXPECT_TRUE(SaveScreenshot(engine, file, width, height));
-        return Load(file);
+        return LoadPicture(file);
     }
 
     TempFolder folder;
