@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <thread>
 
@@ -62,17 +63,22 @@ TEST_F(SqliteEngineTest, TheWalStopsGrowingUnderWritesThatNeverPause) {
     std::this_thread::sleep_for(std::chrono::milliseconds(2500));
     const auto early = walSize();
     const auto writtenEarly = Count();
-    std::this_thread::sleep_for(std::chrono::milliseconds(3000));
+    // Then on to four times those writes, however fast a busy machine lets them come: the
+    // checkpoints keep about a second of writes, and a burst later on may be larger than any
+    // before, so the growth to tell apart from it is a large one.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(12);
+    do std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    while (Count() < 4 * writtenEarly && std::chrono::steady_clock::now() < deadline);
     stop = true;
     writer.join();
     const auto late = walSize();
     const double grown = static_cast<double>(Count()) / static_cast<double>(writtenEarly);
-    ASSERT_GT(grown, 1.2) << "too few writes after the first look to tell";
+    ASSERT_GT(grown, 2.5) << "too few writes after the first look to tell";
     // Each checkpoint copies the WAL whole and the writes start it over, so it holds about a
     // second of them however long they go on; were it never started over it would grow with
     // them. The bound lies halfway between the two.
     EXPECT_LT(static_cast<double>(late), static_cast<double>(early) * (1 + grown) / 2)
-        << "WAL of " << early << " bytes after 2.5 s, " << late << " after 5.5 s, " << grown << " times the writes";
+        << "WAL of " << early << " bytes after 2.5 s, " << late << " at the end, " << grown << " times the writes";
 }
 
 }  // namespace
