@@ -58,6 +58,10 @@ ScoreVerdict GameScoreCheck::CheckHeight(const ScoreClaim& claim) const {
     const Replay& flight = *read.replay;
     if (const std::string other = BuildProblem(flight); !other.empty()) OtherBuild(other);
     if (flight.mode != Replay::Mode::Marathon) TurnDown("the replay is of a level, not of a marathon");
+    // The game opens its marathons of stages 2 and 3 only at NORMAL, so no EASY one is theirs.
+    if (flight.difficulty == Replay::Difficulty::Easy && flight.stage != 1)
+        TurnDown("the replay is of a marathon of stage " + std::to_string(flight.stage) +
+                 " at EASY, which the game flies only at NORMAL");
     if (MarathonBoardOf(flight) != claim.board.id)
         TurnDown(std::string("the replay's marathon, stage ") + std::to_string(flight.stage) + " at " +
                  DifficultyName(flight.difficulty) + ", goes to another board");

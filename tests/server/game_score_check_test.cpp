@@ -182,6 +182,7 @@ TEST_P(ProvenScores, AChangedOrUnfitReplayIsRefusedAndChangesNothing) {
          },
          0, kMarathonEasy, 422, "of a level"},
         {"an EASY marathon on a NORMAL board", nullptr, 0, kMarathonStage1, 422, "another board"},
+        {"an EASY marathon of stage 2", [](Replay& r) { r.stage = 2; }, 0, kMarathonEasy, 422, "only at NORMAL"},
         {"a replay of another build", [](Replay& r) { r.build = "0.9.0+000000000000"; }, 0, kMarathonEasy,
          409, "0.9.0+000000000000"},
     };
