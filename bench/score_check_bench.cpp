@@ -3,9 +3,9 @@
 // new best a player, so that every checked submission is flown again), against a server that
 // flies the replays in N worker processes (workers:0 in its own process, one at a time) and a
 // server started with --score-check off, taking turns three times. subs/s is the median turn's
-// submissions a second, vs_unchecked its share of the unchecked server's; p50 and p99 are a
-// submission's latency; top_p99_ms is that of top-10 reads sent by one more client meanwhile,
-// which no check should hold up.
+// submissions answered 200 a second, vs_unchecked its share of the unchecked server's; p50 and
+// p99 are a submission's latency; top_p99_ms is that of top-10 reads sent by one more client
+// meanwhile, which no check should hold up; failures counts answers other than 200.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -114,7 +114,10 @@ Turn RunTurn(int port) {
         turn.submitMs.insert(turn.submitMs.end(), latencies[c].begin(), latencies[c].end());
         turn.failures += failures[c];
     }
-    turn.submissionsPerSecond = static_cast<double>(turn.submitMs.size()) / seconds;
+    // Only submissions answered 200 count: a refused one (busy) is quick and would flatter it.
+    int refused = 0;
+    for (int c = 0; c < kClients; ++c) refused += failures[c];
+    turn.submissionsPerSecond = static_cast<double>(turn.submitMs.size() - static_cast<std::size_t>(refused)) / seconds;
     return turn;
 }
 

@@ -44,7 +44,9 @@ std::unique_ptr<ScoreCheck> MakeScoreCheck(const ServerOptions& options, Storage
     FlightCheckerOptions flying;
     flying.workers = options.checkWorkers;
     flying.workerProgram = "/proc/self/exe";  // this very program, even once a newer one is installed
-    flying.maxWaiting = 4 * std::max(1, options.checkWorkers);
+    // A waiting flight holds a request thread: a few per checker keep a burst of clients served
+    // (a check takes milliseconds) without letting checks take the threads over.
+    flying.maxWaiting = 8 * std::max(1, options.checkWorkers);
     flights = std::make_unique<FlightChecker>(flying);
     ServerLog::Info(options.checkWorkers > 0
                         ? "replays are flown by " + std::to_string(options.checkWorkers) + " worker processes"
