@@ -1,12 +1,14 @@
 // The games server under load on loopback: N clients, each a player on a kept-alive
-// connection, submitting marathon heights and reading the top 10 in turn, against the server on
+// connection, submitting progress scores and reading the top 10 in turn, against the server on
 // SQLite and on PostgreSQL, beside a bare cpp-httplib handler that answers the same requests
 // from memory with the same transport settings. The server and the bare handler take turns,
 // a second each, three times, so that both see the same machine (it is shared, and its load
 // moves); each figure is the median of its turns' requests a second, and the 99th percentile
 // of all their latencies. vs_bare is the server's requests a second over the bare handler's.
-// better:0 submits random heights, so that after the first few most do not beat the player's
-// best, as in play; better:1 makes every one a new best, so that every submission writes.
+// better:0 submits random scores, so that after the first few most do not beat the player's
+// best, as in play; better:1 makes every one a new best, so that every submission writes (and is
+// first held to the player's saved game, which opens every level). Marathon heights, which are
+// flown again from their replays, have their own bench (score_check_bench.cpp).
 // Also: how long the server takes from launch to listening.
 #include <benchmark/benchmark.h>
 
@@ -28,7 +30,9 @@ constexpr auto kMeasure = std::chrono::seconds(1);  // per turn, after a warm-up
 constexpr int kTurns = 3;
 constexpr int kWarmUpRequests = 50;                  // per client
 constexpr std::int64_t kMaxRequests = 2'000'000;     // per client: a bound the time runs out before
-const std::string kBoard = "/v1/leaderboards/CgkI0000000000000K";
+const std::string kBoard = "/v1/leaderboards/CgkI0000000000000J";
+// The game's saved game with every level open: any progress score on the board is plausible.
+const std::string kEveryLevelOpen = "eyJsZXZlbHNVbmxvY2tlZCI6MTYsImxldmVsczJVbmxvY2tlZCI6MTYsImxldmVsczNVbmxvY2tlZCI6MTZ9";
 
 /// One turn of load: its rate, and every request's latency.
 struct Load {
@@ -38,8 +42,8 @@ struct Load {
 };
 
 /// Runs the clients against the port: a warm-up, then kMeasure of timed requests. `better`:
-/// each score beats the last.
-Load RunLoad(int port, const std::vector<TestPlayer>& players, bool better) {
+/// each score beats the last, `climbed` holding each client's last from turn to turn.
+Load RunLoad(int port, const std::vector<TestPlayer>& players, bool better, std::vector<std::int64_t>& climbed) {
     const int clients = static_cast<int>(players.size());
     std::vector<std::vector<float>> latencies(clients);
     std::vector<std::int64_t> failures(clients, 0);
@@ -51,9 +55,8 @@ Load RunLoad(int port, const std::vector<TestPlayer>& players, bool better) {
             ApiClient api(port);
             std::mt19937 random(c);
             std::uniform_int_distribution<int> height(0, 100000);
-            std::int64_t climbed = 0;
             const auto one = [&](std::int64_t i) {
-                const std::int64_t score = better ? ++climbed : height(random);
+                const std::int64_t score = better ? ++climbed[c] : height(random);
                 if (i % 2 == 0) return api.Send("POST", kBoard + "/scores", Json{{"score", score}}, players[c].token);
                 return api.Get(kBoard + "/top?limit=10");
             };
@@ -119,7 +122,7 @@ public:
         top_ = R"({"entries":[)";
         for (int rank = 1; rank <= 10; ++rank)
             top_ += std::string(rank > 1 ? "," : "") + R"({"rank":)" + std::to_string(rank) +
-                    R"(,"playerId":"0123456789abcdef0123456789abcdef","name":"Pilot-4821","score":99999,"hasReplay":false})";
+                    R"(,"playerId":"0123456789abcdef0123456789abcdef","name":"Pilot-4821","score":99999,"hasReplay":false,"verified":false})";
         top_ += "]}";
         server_.Post(R"(/v1/leaderboards/([^/]+)/scores)", [](const httplib::Request&, httplib::Response& response) {
             response.set_content(R"({"best":99999,"rank":1,"verified":false})", "application/json");
@@ -154,16 +157,22 @@ void CompareWithBare(benchmark::State& state, const std::string& db, const std::
     std::vector<TestPlayer> players;
     {
         ApiClient setup(server.Port());
-        for (int c = 0; c < state.range(0); ++c) players.push_back(setup.NewPlayer("Load " + std::to_string(c)));
+        for (int c = 0; c < state.range(0); ++c) {
+            players.push_back(setup.NewPlayer("Load " + std::to_string(c)));
+            setup.Send("PUT", "/v1/saved-games/dizodaruzide",
+                       Json{{"data", kEveryLevelOpen}, {"description", "Saved Game"}, {"playedTimeMs", 1}},
+                       players.back().token, {{"If-Match", "0"}});
+        }
     }
     const std::vector<TestPlayer> anyone(players.size(), TestPlayer{"", "", "token"});
     const bool better = state.range(1) != 0;
     BareHandler bare;
     for (auto _ : state) {
         std::vector<Load> serverTurns, bareTurns;
+        std::vector<std::int64_t> serverClimbed(players.size(), 0), bareClimbed(players.size(), 0);
         for (int turn = 0; turn < kTurns; ++turn) {
-            bareTurns.push_back(RunLoad(bare.Port(), anyone, better));
-            serverTurns.push_back(RunLoad(server.Port(), players, better));
+            bareTurns.push_back(RunLoad(bare.Port(), anyone, better, bareClimbed));
+            serverTurns.push_back(RunLoad(server.Port(), players, better, serverClimbed));
         }
         const Figures served(serverTurns), reference(bareTurns);
         state.SetIterationTime(std::chrono::duration<double>(kMeasure * kTurns).count());

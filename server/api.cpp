@@ -21,6 +21,7 @@ int StatusOf(RefusalKind kind) {
         case RefusalKind::Unprocessable: return 422;
         case RefusalKind::PreconditionRequired: return 428;
         case RefusalKind::TooManyRequests: return 429;
+        case RefusalKind::Unavailable: return 503;
     }
     return 400;
 }
@@ -104,10 +105,11 @@ Reply Reply::Text(std::string text, std::string contentType) {
 
 Reply RefusalReply(const Refusal& refusal, OrderedJson more) {
     OrderedJson body{{"error", refusal.what()}};
+    for (const auto& [key, value] : refusal.More()) body[key] = value;
     for (auto& [key, value] : more.items()) body[key] = std::move(value);
     Reply reply = Reply::Json(body, StatusOf(refusal.Kind()));
-    if (refusal.Kind() == RefusalKind::TooManyRequests)
-        reply.headers.emplace_back("Retry-After", std::to_string(refusal.RetryAfterS()));
+    if (refusal.Kind() == RefusalKind::TooManyRequests || refusal.Kind() == RefusalKind::Unavailable)
+        reply.headers.emplace_back("Retry-After", std::to_string(std::max(1, refusal.RetryAfterS())));
     if (refusal.Kind() == RefusalKind::Unauthorized) reply.headers.emplace_back("WWW-Authenticate", "Bearer");
     return reply;
 }

@@ -20,7 +20,8 @@ Reply Entries(const std::vector<BoardEntry>& entries) {
                         {"playerId", entry.playerId},
                         {"name", entry.name},
                         {"score", entry.score},
-                        {"hasReplay", entry.hasReplay}});
+                        {"hasReplay", entry.hasReplay},
+                        {"verified", entry.verified}});
     return Reply::Json({{"entries", std::move(list)}});
 }
 

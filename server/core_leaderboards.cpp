@@ -4,18 +4,18 @@
 
 SubmissionResult SubmitScore(Core& core, const Board& board, const std::string& playerId, std::int64_t score,
                              const std::optional<Bytes>& replay) {
-    const ScoreVerdict verdict = core.scoreCheck.Check({board, playerId, score, replay});
-    if (verdict == ScoreVerdict::Rejected)
-        throw Refusal(RefusalKind::Unprocessable, "the replay does not produce this score");
-    const bool verified = verdict == ScoreVerdict::Verified;
-    // Most scores do not beat the player's best, and a best only ever rises: a read tells,
-    // and only a better score takes the one writer.
+    // Most scores do not beat the player's best, and a best only ever rises: a read tells, and
+    // only a better score is checked in full and takes the one writer.
     auto entry = core.storage.EntryOf(board.id, playerId);
-    if (entry && score <= entry->score) return {entry->score, entry->rank, verified};
+    const bool improves = !entry || score > entry->score;
+    const ScoreVerdict verdict = core.scoreCheck.Check({board, playerId, score, replay, improves});
+    if (!improves) return {entry->score, entry->rank, entry->verified};
+    const bool verified = verdict == ScoreVerdict::Verified;
     const BestScore best = core.storage.SubmitScore(board.id, playerId, score, replay, verified, core.now());
     if (best.improved) core.tops.Changed(board.id);
     entry = core.storage.EntryOf(board.id, playerId);
-    return {best.best, entry ? entry->rank : 0, verified};
+    if (!entry) return {best.best, 0, verified};
+    return {entry->score, entry->rank, entry->verified};
 }
 
 std::vector<BoardEntry> TopOfBoard(Core& core, const Board& board, int limit) {

@@ -9,8 +9,8 @@
 
 #include "core.h"
 
-/// The answer to a submission: the player's best on the board, its rank, and whether the score
-/// check vouched for this submission.
+/// The answer to a submission: the player's best on the board after it, its rank, and whether
+/// that best is proven by its replay.
 struct SubmissionResult {
     std::int64_t best = 0;
     std::int64_t rank = 0;
@@ -18,7 +18,7 @@ struct SubmissionResult {
 };
 
 /// Submits a score already checked against the board's range. The score check runs first; a
-/// score it rejects is Unprocessable and changes nothing.
+/// score it turns down is refused with the check's reason and changes nothing.
 SubmissionResult SubmitScore(Core& core, const Board& board, const std::string& playerId, std::int64_t score,
                              const std::optional<Bytes>& replay);
 

@@ -3,11 +3,16 @@
 #include <pthread.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <memory>
+#include <string_view>
 #include <thread>
 
 #include "core.h"
+#include "flight_checker.h"
+#include "game_score_check.h"
 #include "http_server.h"
 #include "schema.h"
 #include "server_log.h"
@@ -28,9 +33,35 @@ std::string StoreForLog(const ServerOptions& options) {
     return options.database.starts_with("sqlite:") ? options.database : "postgresql";
 }
 
+/// The score check the options ask for; `flights` keeps the replay flights it needs. Called
+/// before the request threads and the listening socket exist: the workers take nothing of them.
+std::unique_ptr<ScoreCheck> MakeScoreCheck(const ServerOptions& options, Storage& storage,
+                                           std::unique_ptr<FlightChecker>& flights) {
+    if (!options.scoreCheck) {
+        ServerLog::Info("scores are ranked unchecked (--score-check off)");
+        return std::make_unique<AcceptEveryScore>();
+    }
+    FlightCheckerOptions flying;
+    flying.workers = options.checkWorkers;
+    flying.workerProgram = "/proc/self/exe";  // this very program, even once a newer one is installed
+    // A waiting flight holds a request thread: a few per checker keep a burst of clients served
+    // (a check takes milliseconds) without letting checks take the threads over.
+    flying.maxWaiting = 8 * std::max(1, options.checkWorkers);
+    flights = std::make_unique<FlightChecker>(flying);
+    ServerLog::Info(options.checkWorkers > 0
+                        ? "replays are flown by " + std::to_string(options.checkWorkers) + " worker processes"
+                        : std::string("replays are flown in the server process, one at a time"));
+    return std::make_unique<GameScoreCheck>(
+        storage, *flights, ScoreCheckLimits{options.checkMinutes, options.checkRate, options.checkBurst},
+        SystemNowUs);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The server starts copies of itself to fly replays (flight_checker.h); not for people to type.
+    if (argc == 2 && std::string_view(argv[1]) == "--replay-worker") return RunReplayWorker();
+
     auto parsed = ParseServerOptions(argc, argv);
     if (auto* exitCode = std::get_if<int>(&parsed)) return *exitCode;
     const ServerOptions& options = std::get<ServerOptions>(parsed);
@@ -51,8 +82,9 @@ int main(int argc, char** argv) {
             ServerLog::Info("schema brought from version " + std::to_string(before) + " to " +
                             std::to_string(LatestSchemaVersion()));
 
-        AcceptEveryScore scoreCheck;
-        Core core{*storage, Catalog::Game(), scoreCheck, SystemNowUs,
+        std::unique_ptr<FlightChecker> flights;
+        const std::unique_ptr<ScoreCheck> scoreCheck = MakeScoreCheck(options, *storage, flights);
+        Core core{*storage, Catalog::Game(), *scoreCheck, SystemNowUs,
                   {std::chrono::seconds(options.sessionLifetimeS), std::chrono::seconds(600)}};
         RateLimiter limiter(options.playerRate, options.playerBurst, SystemNowUs);
         Metrics metrics;

@@ -4,6 +4,8 @@
 
 #include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
 
 enum class RefusalKind {
     BadRequest,            // the body or the query does not read as the endpoint's request
@@ -15,21 +17,27 @@ enum class RefusalKind {
     Unprocessable,         // well formed, but the score check turned the score down
     PreconditionRequired,  // a saved-game write that names no version
     TooManyRequests,       // the player is over the request rate
+    Unavailable,           // the server cannot do it now (every score check busy): try again soon
 };
 
 /// A request refused for a reason the caller can see; its text is the answer's "error".
 class Refusal : public std::runtime_error {
 public:
-    Refusal(RefusalKind kind, const std::string& text, int retryAfterS = 0)
-        : std::runtime_error(text), kind_(kind), retryAfterS_(retryAfterS) {}
+    /// Text members the answer carries besides "error", by name.
+    using Details = std::vector<std::pair<std::string, std::string>>;
+
+    Refusal(RefusalKind kind, const std::string& text, int retryAfterS = 0, Details details = {})
+        : std::runtime_error(text), kind_(kind), retryAfterS_(retryAfterS), details_(std::move(details)) {}
 
     RefusalKind Kind() const { return kind_; }
-    /// For TooManyRequests: whole seconds until the next request will be taken.
+    /// For TooManyRequests and Unavailable: whole seconds until it is worth trying again.
     int RetryAfterS() const { return retryAfterS_; }
+    const Details& More() const { return details_; }
 
 private:
     RefusalKind kind_;
     int retryAfterS_;
+    Details details_;
 };
 
 /// The store could not do its work (connection lost, disk full, a failed statement).

@@ -174,7 +174,12 @@ ScoreRequest ReadScoreRequest(std::string_view body, const Board& board) {
     BodyReader reader(body);
     ScoreRequest request;
     request.score = reader.Integer("score");
-    if (reader.Has("replay")) request.replay = reader.Base64("replay", Limits::kReplayBytes);
+    if (reader.Has("replay")) {
+        // A progress score sums many levels' wins: no one flight shows it, and a board's replays
+        // are anyone's to download.
+        if (!board.marathon) Bad("a progress score is sent without a replay");
+        request.replay = reader.Base64("replay", Limits::kReplayBytes);
+    }
     reader.Player(request);
     reader.Finish();
     if (request.score < board.minScore || request.score > board.maxScore)

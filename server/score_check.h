@@ -1,6 +1,6 @@
-// The seam where a score is checked before it is ranked. The server takes every score as it
-// comes today; a check that plays a marathon's replay back with the game's headless library
-// plugs in here.
+// The seam where a score is checked before it is ranked. The game's own check
+// (game_score_check.h) proves a marathon height by flying its replay again and holds a progress
+// score to what the player's saved game allows; AcceptEveryScore ranks everything unchecked.
 #pragma once
 
 #include <cstdint>
@@ -16,23 +16,26 @@ struct ScoreClaim {
     const std::string& playerId;
     std::int64_t score;
     const std::optional<Bytes>& replay;
+    /// Whether it beats the player's best on the board. Only then is it kept; one that does not
+    /// changes nothing whatever the check says, so a check may spare it its costly part.
+    bool improves = true;
 };
 
 enum class ScoreVerdict {
     Unverified,  // ranked, with nothing to vouch for it
     Verified,    // ranked, and its replay produces it
-    Rejected,    // not ranked: its replay does not produce it
 };
 
 /// Decides whether a score is ranked, and whether it counts as verified.
 class ScoreCheck {
 public:
     virtual ~ScoreCheck() = default;
+    /// The verdict on a score that may be ranked; throws a Refusal for one that is turned down.
     /// Called from many request threads at once.
     virtual ScoreVerdict Check(const ScoreClaim& claim) const = 0;
 };
 
-/// The check in use until replays are played back: every score is ranked, none verified.
+/// Every score ranked, none verified: the server run with `--score-check off`.
 class AcceptEveryScore final : public ScoreCheck {
 public:
     ScoreVerdict Check(const ScoreClaim&) const override { return ScoreVerdict::Unverified; }

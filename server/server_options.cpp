@@ -43,6 +43,22 @@ std::variant<ServerOptions, int> ParseServerOptions(int argc, char** argv) {
     app.add_option("--db-connections", options.databaseConnections,
                    "database connections at most (default 128 on SQLite, 32 on PostgreSQL)")
         ->check(CLI::Range(1, 1024));
+    std::string scoreCheck = "on";
+    app.add_option("--score-check", scoreCheck,
+                   "on: a marathon height is ranked only when its replay flies to it, a progress score only "
+                   "within the player's saved game; off: every score ranked unchecked (default on)")
+        ->check(CLI::IsMember({"on", "off"}));
+    app.add_option("--check-workers", options.checkWorkers,
+                   "worker processes that fly replays, one at a time each; 0: the server flies them itself "
+                   "(default 2)")
+        ->check(CLI::Range(0, 256));
+    app.add_option("--check-rate", options.checkRate, "replays flown a minute for one player, on average (default 6)")
+        ->check(CLI::PositiveNumber);
+    app.add_option("--check-burst", options.checkBurst, "replays flown for one player at once (default 3)")
+        ->check(CLI::Range(1.0, 1e6));
+    app.add_option("--check-minutes", options.checkMinutes,
+                   "the longest flight a replay may hold to be flown, in minutes (default 60)")
+        ->check(CLI::Range(1, 120));
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {
@@ -62,6 +78,7 @@ std::variant<ServerOptions, int> ParseServerOptions(int argc, char** argv) {
         return 2;
     }
     if (!cert.empty()) options.tls = TlsFiles{cert, key};
+    options.scoreCheck = scoreCheck == "on";
     if (options.databaseConnections == 0)
         options.databaseConnections = options.database.starts_with("sqlite:") ? kSqliteConnections : kPostgresConnections;
     return options;

@@ -22,6 +22,11 @@ struct ServerOptions {
     double playerBurst = 60;  // requests at once, after a quiet spell
     int threads = 128;
     int databaseConnections = 0;  // 0: the engine's own default (kSqliteConnections, kPostgresConnections)
+    bool scoreCheck = true;       // off: every score is ranked as it comes, unverified
+    int checkWorkers = 2;         // processes flying replays; 0: the server flies them itself, one at a time
+    double checkRate = 6;         // replays flown a minute for one player, on average
+    double checkBurst = 3;        // and at once
+    int checkMinutes = 60;        // the longest flight a replay may hold to be flown
 };
 
 /// The options, or the exit code when the command line asked for help or was wrong (after

@@ -15,11 +15,12 @@ namespace {
 
 using Params = std::vector<SqlValue>;
 
-/// An entry's columns: player id, name, score, and 1 when a replay is kept with it, else 0.
+/// An entry's columns: player id, name, score, 1 when a replay is kept with it (else 0), and 1
+/// when the score check proved it.
 const std::string kEntryColumns =
     "SELECT s.player_id, p.name, s.best, "
     "CASE WHEN EXISTS (SELECT 1 FROM replays r WHERE r.board = s.board AND r.player_id = s.player_id) "
-    "THEN 1 ELSE 0 END";
+    "THEN 1 ELSE 0 END, s.verified";
 const std::string kEntriesOfBoard = kEntryColumns + " FROM scores s JOIN players p ON p.id = s.player_id WHERE s.board = $1 ";
 /// The rank of the entry s: the entries ahead of it, counted through the rank index, are those
 /// with a higher best or the same best reached earlier (and, for the same instant, a smaller id).
@@ -32,8 +33,12 @@ const std::string kEntryOfPlayer = kEntryColumns + ", " + kRankOfEntry +
                                    ", s.reached_at FROM scores s JOIN players p ON p.id = s.player_id "
                                    "WHERE s.board = $1 AND s.player_id = $2";
 
+/// Where kEntryOfPlayer puts the rank and the time the best was reached, after the entry's columns.
+constexpr std::size_t kRankColumn = 5;
+constexpr std::size_t kReachedAtColumn = 6;
+
 BoardEntry ReadEntry(const SqlRow& row, std::int64_t rank) {
-    return {rank, row.Text(0), row.Text(1), row.Int(2), row.Int(3) != 0};
+    return {rank, row.Text(0), row.Text(1), row.Int(2), row.Int(3) != 0, row.Int(4) != 0};
 }
 
 SavedGame ReadSavedGame(const SqlResult& result) {
@@ -149,7 +154,7 @@ BestScore SqlStorage::SubmitScore(const std::string& board, const std::string& p
 std::optional<BoardEntry> SqlStorage::EntryOf(const std::string& board, const std::string& playerId) {
     auto result = engine_->RunOne(kEntryOfPlayer, {board, playerId}, false);
     if (result.rows.empty()) return std::nullopt;
-    return ReadEntry(result.rows[0], result.rows[0].Int(4));
+    return ReadEntry(result.rows[0], result.rows[0].Int(kRankColumn));
 }
 
 std::vector<BoardEntry> SqlStorage::Top(const std::string& board, int limit) {
@@ -166,8 +171,8 @@ std::vector<BoardEntry> SqlStorage::Around(const std::string& board, const std::
         auto mine = session.Run(kEntryOfPlayer, {board, playerId});
         if (mine.rows.empty()) return;
         const SqlRow& me = mine.rows[0];
-        const std::int64_t rank = me.Int(4);
-        const Params position{board, me.Int(2), me.Int(5), playerId, std::int64_t{limit - 1}};
+        const std::int64_t rank = me.Int(kRankColumn);
+        const Params position{board, me.Int(2), me.Int(kReachedAtColumn), playerId, std::int64_t{limit - 1}};
         auto ahead = session.Run(kEntriesOfBoard +
                                      "AND s.best >= $2 AND (s.best > $2 OR s.reached_at < $3 OR "
                                      "(s.reached_at = $3 AND s.player_id < $4)) "
@@ -250,6 +255,13 @@ constexpr const char* kLoadSavedGame =
 
 SavedGame SqlStorage::LoadSavedGame(const std::string& playerId, const std::string& name) {
     return ReadSavedGame(engine_->RunOne(kLoadSavedGame, {playerId, name}, false));
+}
+
+std::optional<Bytes> SqlStorage::SavedGameData(const std::string& playerId, const std::string& name) {
+    auto result =
+        engine_->RunOne("SELECT data FROM saved_games WHERE player_id = $1 AND name = $2", {playerId, name}, false);
+    if (result.rows.empty()) return std::nullopt;
+    return result.rows[0].Blob(0);
 }
 
 std::vector<SavedGameSummary> SqlStorage::SavedGamesOf(const std::string& playerId) {

@@ -37,6 +37,7 @@ public:
     std::vector<AchievementProgress> ProgressOf(const std::string& playerId) override;
 
     SavedGame LoadSavedGame(const std::string& playerId, const std::string& name) override;
+    std::optional<Bytes> SavedGameData(const std::string& playerId, const std::string& name) override;
     std::vector<SavedGameSummary> SavedGamesOf(const std::string& playerId) override;
     SavedGameWriteOutcome WriteSavedGame(const std::string& playerId, const std::string& name, std::int64_t basedOn,
                                          const SavedGameWrite& write, std::int64_t nowUs) override;

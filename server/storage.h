@@ -16,6 +16,7 @@ struct BoardEntry {
     std::string name;
     std::int64_t score = 0;
     bool hasReplay = false;
+    bool verified = false;  // the score check proved it by its replay
 };
 
 /// A player's standing on one board.
@@ -130,6 +131,8 @@ public:
 
     // --- Saved games ----------------------------------------------------------------------------
     virtual SavedGame LoadSavedGame(const std::string& playerId, const std::string& name) = 0;
+    /// The data alone of a saved game (no cover); nullopt when it was never written.
+    virtual std::optional<Bytes> SavedGameData(const std::string& playerId, const std::string& name) = 0;
     /// The player's saved games by name.
     virtual std::vector<SavedGameSummary> SavedGamesOf(const std::string& playerId) = 0;
     /// Writes when basedOn is the stored version (0 for a saved game never written).

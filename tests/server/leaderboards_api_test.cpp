@@ -11,8 +11,12 @@ const std::string kChampion = "/v1/leaderboards/CgkI0000000000000J";   // points
 const std::string kMarathon = "/v1/leaderboards/CgkI0000000000000K";   // metres
 const std::string kMarathonEasy = "/v1/leaderboards/CgkI0000000000000H";
 
+/// How boards rank and answer, whatever vouches for their scores: the score check, which has
+/// its own tests (game_score_check_test.cpp), is off.
 class LeaderboardsApi : public ServerTest {
 protected:
+    std::vector<std::string> ServerArgs() const override { return {"--score-check", "off"}; }
+
     ApiResponse Submit(const TestPlayer& player, std::int64_t score, const std::string& board = kChampion) {
         return client->Send("POST", board + "/scores", Json{{"score", score}}, player.token);
     }

@@ -12,6 +12,7 @@
 namespace {
 
 const std::string kMarathon = "/v1/leaderboards/CgkI0000000000000K";
+const std::string kChampion = "/v1/leaderboards/CgkI0000000000000J";  // held to the saved game's levels
 
 class Lifecycle : public ServerTest {};
 
@@ -19,7 +20,10 @@ TEST_P(Lifecycle, SigtermUnderLoadLosesNoAnsweredWrite) {
     constexpr int kClients = 8;
     constexpr int kMaxScores = 20000;  // per client, far more than a run reaches before the stop
     std::vector<TestPlayer> players;
-    for (int c = 0; c < kClients; ++c) players.push_back(NewPlayer("Load " + std::to_string(c)));
+    for (int c = 0; c < kClients; ++c) {
+        players.push_back(NewPlayer("Load " + std::to_string(c)));
+        OpenLevels(players.back(), 16, 16, 16);  // so that every score up to kMaxScores is plausible
+    }
 
     std::atomic<int> answered{0};
     std::vector<int> lastAnswered(kClients, 0), lastSent(kClients, 0);
@@ -29,7 +33,7 @@ TEST_P(Lifecycle, SigtermUnderLoadLosesNoAnsweredWrite) {
             ApiClient api(server.Port());
             for (int score = 1; score <= kMaxScores; ++score) {
                 lastSent[c] = score;
-                auto answer = api.Send("POST", kMarathon + "/scores", Json{{"score", score}}, players[c].token);
+                auto answer = api.Send("POST", kChampion + "/scores", Json{{"score", score}}, players[c].token);
                 if (answer.status != 200) return;  // the server has stopped taking requests
                 lastAnswered[c] = score;
                 ++answered;
@@ -45,7 +49,7 @@ TEST_P(Lifecycle, SigtermUnderLoadLosesNoAnsweredWrite) {
 
     ASSERT_TRUE(StartServer({})) << server.Log();
     for (int c = 0; c < kClients; ++c) {
-        auto mine = client->Get(kMarathon + "/around-me?limit=1", players[c].token);
+        auto mine = client->Get(kChampion + "/around-me?limit=1", players[c].token);
         ASSERT_EQ(mine.status, 200);
         const std::int64_t best = mine.body["entries"][0]["score"];
         EXPECT_GE(best, lastAnswered[c]) << "client " << c << ": an answered score was lost";
@@ -55,7 +59,7 @@ TEST_P(Lifecycle, SigtermUnderLoadLosesNoAnsweredWrite) {
 
 TEST_P(Lifecycle, ARestartKeepsEverythingAndLeavesTheSchemaAsItIs) {
     auto player = NewPlayer("Keeper");
-    ASSERT_EQ(client->Send("POST", kMarathon + "/scores", Json{{"score", 1234}}, player.token).status, 200);
+    ASSERT_EQ(client->Send("POST", kChampion + "/scores", Json{{"score", 120}}, player.token).status, 200);
     ASSERT_EQ(client->Send("PUT", "/v1/saved-games/dizodaruzide",
                            Json{{"data", "e30="}, {"description", "Saved Game"}, {"playedTimeMs", 9}}, player.token,
                            {{"If-Match", "0"}})
@@ -69,7 +73,7 @@ TEST_P(Lifecycle, ARestartKeepsEverythingAndLeavesTheSchemaAsItIs) {
     const auto migrated = log.find("schema brought from version 0 to 1");
     EXPECT_NE(migrated, std::string::npos);
     EXPECT_EQ(log.find("schema brought", migrated + 1), std::string::npos) << "the second run migrated again";
-    EXPECT_EQ(client->Get(kMarathon + "/around-me", player.token).body["entries"][0]["score"], 1234);
+    EXPECT_EQ(client->Get(kChampion + "/around-me", player.token).body["entries"][0]["score"], 120);
     EXPECT_EQ(client->Get("/v1/saved-games/dizodaruzide", player.token).body["version"], 1);
     EXPECT_FALSE(client->OpenSession(player.id, player.secret).empty()) << "the secret still opens sessions";
 }
@@ -119,16 +123,16 @@ TEST_P(Lifecycle, TwoServersOnOneDatabaseServeTheSamePlayers) {
     auto ann = NewPlayer("Ann");
     const std::string token = other->OpenSession(ann.id, ann.secret);
     ASSERT_FALSE(token.empty());
-    ASSERT_EQ(client->Get(kMarathon + "/top").body["entries"].size(), 0u);  // now kept in the first's memory
-    ASSERT_EQ(other->Send("POST", kMarathon + "/scores", Json{{"score", 321}}, token).status, 200);
-    EXPECT_EQ(client->Send("POST", kMarathon + "/scores", Json{{"score", 100}}, ann.token).body["best"], 321);
+    ASSERT_EQ(client->Get(kChampion + "/top").body["entries"].size(), 0u);  // now kept in the first's memory
+    ASSERT_EQ(other->Send("POST", kChampion + "/scores", Json{{"score", 121}}, token).status, 200);
+    EXPECT_EQ(client->Send("POST", kChampion + "/scores", Json{{"score", 100}}, ann.token).body["best"], 121);
 
     // The first server's kept top of the board catches up within a second.
     Json entries;
-    for (int i = 0; i < 300 && (entries = client->Get(kMarathon + "/top").body["entries"]).empty(); ++i)
+    for (int i = 0; i < 300 && (entries = client->Get(kChampion + "/top").body["entries"]).empty(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ASSERT_EQ(entries.size(), 1u);
-    EXPECT_EQ(entries[0]["score"], 321);
+    EXPECT_EQ(entries[0]["score"], 121);
     other.reset();
     EXPECT_EQ(second.Terminate(), 0) << second.Log();
 }

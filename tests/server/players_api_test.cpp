@@ -33,7 +33,7 @@ TEST_P(PlayersApi, APlayerGetsAnIdAndASecretThatOpensSessionsAndCanRename) {
     auto renamed = client->Send("PATCH", "/v1/players/me", Json{{"name", "Ëlsa"}}, token);
     ASSERT_EQ(renamed.status, 200) << renamed.text;
     EXPECT_EQ(renamed.body, (Json{{"playerId", id}, {"name", "Ëlsa"}}));
-    ASSERT_EQ(client->Send("POST", kBoard + "/scores", Json{{"score", 393}}, token).status, 200);
+    ASSERT_EQ(client->Send("POST", kBoard + "/scores", Json{{"score", 99}}, token).status, 200);
     auto top = client->Get(kBoard + "/top");
     EXPECT_EQ(top.body["entries"][0]["name"], "Ëlsa");
 

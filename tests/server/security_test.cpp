@@ -9,7 +9,8 @@
 
 namespace {
 
-const std::string kBoard = "/v1/leaderboards/CgkI0000000000000J";
+const std::string kBoard = "/v1/leaderboards/CgkI0000000000000J";  // progress: a fresh game allows 149
+const std::string kMarathon = "/v1/leaderboards/CgkI0000000000000K";
 const std::string kCloud = "/v1/saved-games/dizodaruzide";
 
 class Security : public ServerTest {
@@ -86,6 +87,18 @@ TEST_P(Security, EveryRefusalIsA4xxThatChangesNothing) {
          [&](ApiClient& api, auto& alice, auto&) {
              return api.Send("POST", "/v1/achievements/CgkI000000000000ZZ/progress", Json{{"percent", 100}}, alice.token);
          }},
+        {"a marathon height without its replay", 422, nullptr,
+         [&](ApiClient& api, auto& alice, auto&) { return api.Send("POST", kMarathon + "/scores", score(500), alice.token); }},
+        {"a marathon height with bytes that are no replay", 422, nullptr,
+         [&](ApiClient& api, auto& alice, auto&) {
+             return api.Send("POST", kMarathon + "/scores", Json{{"score", 500}, {"replay", "UkVQTEFZ"}}, alice.token);
+         }},
+        {"a progress score past what her saved game opens", 422, nullptr,
+         [&](ApiClient& api, auto& alice, auto&) { return api.Send("POST", kBoard + "/scores", score(150), alice.token); }},
+        {"a progress score with a replay", 400, nullptr,
+         [&](ApiClient& api, auto& alice, auto&) {
+             return api.Send("POST", kBoard + "/scores", Json{{"score", 120}, {"replay", "UkVQTEFZ"}}, alice.token);
+         }},
         {"an out-of-range score", 400, nullptr,
          [&](ApiClient& api, auto& alice, auto&) { return api.Send("POST", kBoard + "/scores", score(175225), alice.token); }},
         {"a wrong secret", 401, nullptr,
@@ -119,7 +132,7 @@ TEST_P(Security, EveryRefusalIsA4xxThatChangesNothing) {
     EXPECT_EQ(health.status, 200);
     EXPECT_EQ(health.text, "ok");
     auto carol = NewPlayer("Carol");
-    EXPECT_EQ(client->Send("POST", kBoard + "/scores", score(700), carol.token).body["rank"], 1);
+    EXPECT_EQ(client->Send("POST", kBoard + "/scores", score(140), carol.token).body["rank"], 1);
 }
 
 SERVER_TEST_ON_BOTH_ENGINES(Security);

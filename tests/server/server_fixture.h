@@ -73,6 +73,20 @@ protected:
         return player;
     }
 
+    /// Writes the player's saved game as the game's cloud save does, with this many levels of each
+    /// stage open: what their progress scores are held to.
+    void OpenLevels(const TestPlayer& player, int stage1, int stage2 = 0, int stage3 = 0) {
+        const std::string record = "{\"levelsUnlocked\":" + std::to_string(stage1) +
+                                   ",\"levels2Unlocked\":" + std::to_string(stage2) +
+                                   ",\"levels3Unlocked\":" + std::to_string(stage3) + ",\"CoinsTotal\":0}";
+        const Bytes data(record.begin(), record.end());
+        auto written = client->Send(
+            "PUT", "/v1/saved-games/dizodaruzide",
+            Json{{"data", EncodeBase64(data)}, {"description", "Saved Game"}, {"playedTimeMs", 1}},
+            player.token, {{"If-Match", "0"}});
+        EXPECT_EQ(written.status, 200) << written.text;
+    }
+
     /// Runs SQL on the server's database from outside the server, for what no answer shows.
     SqlResult Sql(const std::string& sql, const std::vector<SqlValue>& params = {}) {
         if (!direct_) {
