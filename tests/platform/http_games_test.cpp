@@ -32,7 +32,11 @@ protected:
     virtual std::vector<std::string> ServerArgs() const { return {}; }
 
     void SetUp() override {
-        server = std::make_unique<GamesServer>(ServerStore::Sqlite, folder.Path(), ServerArgs());
+        // These tests are of the client: its sessions, outbox and answers. Whether a score is
+        // proven by its flight is the score check's to say, in tests of its own.
+        std::vector<std::string> args = ServerArgs();
+        args.insert(args.end(), {"--score-check", "off"});
+        server = std::make_unique<GamesServer>(ServerStore::Sqlite, folder.Path(), args);
         ASSERT_TRUE(server->Start()) << server->Problem();
     }
 
