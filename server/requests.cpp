@@ -5,37 +5,13 @@
 #include <set>
 
 #include "platform/json.h"
+#include "platform/utf8.h"
 #include "refusal.h"
 #include "secrets.h"
 
 namespace {
 
 [[noreturn]] void Bad(const std::string& text) { throw Refusal(RefusalKind::BadRequest, text); }
-
-/// The next code point of valid UTF-8 at text[at], advancing at; nullopt for a bad sequence.
-std::optional<char32_t> NextCodePoint(std::string_view text, std::size_t& at) {
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char lead = byte(at);
-    int length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
-    if (length == 0 || at + length > text.size()) return std::nullopt;
-    char32_t c = length == 1 ? lead : lead & (0x7F >> length);
-    for (int i = 1; i < length; ++i) {
-        if ((byte(at + i) & 0xC0) != 0x80) return std::nullopt;
-        c = (c << 6) | (byte(at + i) & 0x3F);
-    }
-    static constexpr char32_t kShortest[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (c < kShortest[length] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return std::nullopt;
-    at += length;
-    return c;
-}
-
-bool IsUnprintable(char32_t c) {
-    return c < 0x20 || (c >= 0x7F && c <= 0x9F) ||  // controls
-           c == 0x2028 || c == 0x2029 ||             // line and paragraph separators
-           (c >= 0x202A && c <= 0x202E) ||           // bidirectional embeddings and overrides
-           (c >= 0x2066 && c <= 0x2069) ||           // bidirectional isolates
-           c == 0xFEFF;                              // byte order mark
-}
 
 /// A request body: one JSON object, read member by member. Every member read is ticked off, so
 /// that Finish can refuse the ones the endpoint does not know.

@@ -4,18 +4,6 @@
 
 #include "platform/utf8.h"
 
-namespace {
-
-bool IsUnprintable(char32_t c) {
-    return c < 0x20 || (c >= 0x7F && c <= 0x9F) ||  // controls
-           c == 0x2028 || c == 0x2029 ||             // line and paragraph separators
-           (c >= 0x202A && c <= 0x202E) ||           // bidirectional embeddings and overrides
-           (c >= 0x2066 && c <= 0x2069) ||           // bidirectional isolates
-           c == 0xFEFF;                              // byte-order mark
-}
-
-}  // namespace
-
 std::optional<std::string> CleanPlayerName(std::string_view typed) {
     while (!typed.empty() && typed.front() == ' ') typed.remove_prefix(1);
     while (!typed.empty() && typed.back() == ' ') typed.remove_suffix(1);

@@ -21,6 +21,14 @@ std::optional<char32_t> NextCodePoint(std::string_view text, std::size_t& at) {
     return c;
 }
 
+bool IsUnprintable(char32_t c) {
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F) ||  // controls
+           c == 0x2028 || c == 0x2029 ||             // line and paragraph separators
+           (c >= 0x202A && c <= 0x202E) ||           // bidirectional embeddings and overrides
+           (c >= 0x2066 && c <= 0x2069) ||           // bidirectional isolates
+           c == 0xFEFF;                              // byte-order mark
+}
+
 std::size_t Utf8Characters(std::string_view text) {
     std::size_t count = 0;
     for (std::size_t at = 0; at < text.size(); ++count)
