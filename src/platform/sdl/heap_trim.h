@@ -16,7 +16,10 @@ public:
     void EndFrame();
 
     static constexpr std::uint64_t kFrames = 300;          // five seconds at 60 frames a second
-    static constexpr std::size_t kLargeBlock = 128 * 1024;  // the allocator's own first choice
+    // Above the blocks the driver takes and gives back every frame: at the allocator's own first
+    // choice, 128 KiB, the menu's frames would map and unmap them each time and take three times
+    // the CPU.
+    static constexpr std::size_t kLargeBlock = 1024 * 1024;
 
 private:
     std::uint64_t frame_ = 0;
