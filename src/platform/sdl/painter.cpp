@@ -241,11 +241,12 @@ float Painter::Text(std::string_view text, Rect r, const TextStyle& style, Color
     if (style.align == TextAlign::Right) x = f.x + f.w - w;
     // Whole pixels keep the glyphs sharp.
     const float left = std::round(x), top = std::round(f.y + (f.h - h) / 2);
-    const float texel = 1.0f / static_cast<float>(texts_.AtlasSize());
+    const float texelU = 1.0f / static_cast<float>(texts_.AtlasWidth());
+    const float texelV = 1.0f / static_cast<float>(texts_.AtlasHeight());
     auto glyphs = [&](float dx, float dy, SDL_Color c) {
         for (const GlyphQuad& g : layout.glyphs) {
             const float x0 = left + g.x * k + dx, y0 = top + g.y * k + dy, x1 = x0 + g.w * k, y1 = y0 + g.h * k;
-            const float u0 = g.u * texel, v0 = g.v * texel, u1 = (g.u + g.w) * texel, v1 = (g.v + g.h) * texel;
+            const float u0 = g.u * texelU, v0 = g.v * texelV, u1 = (g.u + g.w) * texelU, v1 = (g.v + g.h) * texelV;
             const auto base = static_cast<int>(vertices_.size());
             vertices_.push_back({{x0, y0}, c, {u0, v0}});
             vertices_.push_back({{x1, y0}, c, {u1, v0}});

@@ -17,7 +17,9 @@ namespace {
 
 constexpr int kMinPixels = 8;
 constexpr std::uint64_t kUnusedFrames = 300;
-constexpr int kFirstAtlas = 512, kLargestAtlas = 2048;
+// The first atlas is wide and low: a window's texts at one size fill about half a square one, and
+// every pixel of it is held twice, by the driver and in `coverage_`.
+constexpr int kFirstAtlasWidth = 512, kFirstAtlasHeight = 256, kLargestAtlas = 2048;
 constexpr int kPad = 1;  // clear pixels around each glyph, so a smoothed copy takes nothing from its neighbour
 
 /// A font file mapped into memory for the whole run: only the pages of the glyphs drawn are read in.
@@ -141,22 +143,23 @@ std::unique_ptr<TextCache::Face> OpenFace(const MappedFont& file) {
 TextCache::TextCache(SDL_Renderer* renderer) : renderer_(renderer) {
     regular_ = OpenFace(Fonts().regular);
     bold_ = OpenFace(Fonts().bold);
-    if (regular_) MakeAtlas(kFirstAtlas);
+    if (regular_) MakeAtlas(kFirstAtlasWidth, kFirstAtlasHeight);
 }
 
 TextCache::~TextCache() {
     if (atlas_) SDL_DestroyTexture(atlas_);
 }
 
-void TextCache::MakeAtlas(int size) {
-    std::vector<std::uint8_t> grown(static_cast<std::size_t>(size) * static_cast<std::size_t>(size), 0);
-    for (int y = 0; y < atlasSize_; ++y)
-        std::copy_n(&coverage_[static_cast<std::size_t>(y) * static_cast<std::size_t>(atlasSize_)], atlasSize_,
-                    &grown[static_cast<std::size_t>(y) * static_cast<std::size_t>(size)]);
+void TextCache::MakeAtlas(int width, int height) {
+    std::vector<std::uint8_t> grown(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
+    for (int y = 0; y < atlasHeight_; ++y)
+        std::copy_n(&coverage_[static_cast<std::size_t>(y) * static_cast<std::size_t>(atlasWidth_)], atlasWidth_,
+                    &grown[static_cast<std::size_t>(y) * static_cast<std::size_t>(width)]);
     coverage_ = std::move(grown);
     if (atlas_) SDL_DestroyTexture(atlas_);
-    atlasSize_ = size;
-    atlas_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, size, size);
+    atlasWidth_ = width;
+    atlasHeight_ = height;
+    atlas_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, width, height);
     if (!atlas_) {
         Log::Error(std::string("cannot make the text atlas: ") + SDL_GetError());
         return;
@@ -166,7 +169,7 @@ void TextCache::MakeAtlas(int size) {
     KeepTexturing(atlas_);
     std::vector<std::uint32_t> pixels(coverage_.size());
     for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = 0x00FFFFFFu | static_cast<std::uint32_t>(coverage_[i]) << 24;
-    SDL_UpdateTexture(atlas_, nullptr, pixels.data(), size * 4);
+    SDL_UpdateTexture(atlas_, nullptr, pixels.data(), width * 4);
 }
 
 void TextCache::ClearAll() {
@@ -175,28 +178,31 @@ void TextCache::ClearAll() {
     layouts_.clear();
     std::fill(coverage_.begin(), coverage_.end(), std::uint8_t{0});
     shelfX_ = shelfY_ = shelfHeight_ = 0;
-    MakeAtlas(atlasSize_);
+    MakeAtlas(atlasWidth_, atlasHeight_);
 }
 
 bool TextCache::Place(int w, int h, int& x, int& y) {
     if (!atlas_) return false;
     while (true) {
-        if (shelfX_ + w + 2 * kPad > atlasSize_) {  // the shelf is full: a new one below it
+        if (shelfX_ + w + 2 * kPad > atlasWidth_) {  // the shelf is full: a new one below it
             shelfY_ += shelfHeight_;
             shelfX_ = shelfHeight_ = 0;
         }
-        if (w + 2 * kPad <= atlasSize_ && shelfY_ + h + 2 * kPad <= atlasSize_) {
+        if (w + 2 * kPad <= atlasWidth_ && shelfY_ + h + 2 * kPad <= atlasHeight_) {
             x = shelfX_ + kPad;
             y = shelfY_ + kPad;
             shelfX_ += w + 2 * kPad;
             shelfHeight_ = std::max(shelfHeight_, h + 2 * kPad);
             return true;
         }
-        if (atlasSize_ >= kLargestAtlas) return false;
-        // Twice as wide and high: the glyphs keep their places, new shelves go below them.
-        const int old = atlasSize_;
-        Log::Info("the text atlas grows to " + std::to_string(old * 2) + " pixels square");
-        MakeAtlas(atlasSize_ * 2);
+        if (atlasWidth_ >= kLargestAtlas && atlasHeight_ >= kLargestAtlas) return false;
+        // Square first, then twice as wide and high: the glyphs keep their places, new shelves go
+        // below them.
+        const int old = atlasHeight_;
+        const int width = atlasHeight_ < atlasWidth_ ? atlasWidth_ : atlasWidth_ * 2;
+        Log::Info("the text atlas grows to " + std::to_string(width) + " x " + std::to_string(atlasHeight_ * 2) +
+                  " pixels");
+        MakeAtlas(width, atlasHeight_ * 2);
         shelfX_ = shelfHeight_ = 0;
         shelfY_ = old;
     }
@@ -224,14 +230,14 @@ const TextCache::Glyph* TextCache::GlyphOf(const Face& face, bool bold, std::uin
             ClearAll();
             if (!Place(glyph.width, glyph.height, glyph.atlasX, glyph.atlasY)) return nullptr;
         }
-        std::uint8_t* at = &coverage_[static_cast<std::size_t>(glyph.atlasY) * static_cast<std::size_t>(atlasSize_) +
+        std::uint8_t* at = &coverage_[static_cast<std::size_t>(glyph.atlasY) * static_cast<std::size_t>(atlasWidth_) +
                                       static_cast<std::size_t>(glyph.atlasX)];
-        stbtt_MakeGlyphBitmap(&face.info, at, glyph.width, glyph.height, atlasSize_, scale, scale, index);
+        stbtt_MakeGlyphBitmap(&face.info, at, glyph.width, glyph.height, atlasWidth_, scale, scale, index);
         scratch_.resize(static_cast<std::size_t>(glyph.width) * static_cast<std::size_t>(glyph.height));
         for (int y = 0; y < glyph.height; ++y)
             for (int x = 0; x < glyph.width; ++x)
                 scratch_[static_cast<std::size_t>(y * glyph.width + x)] =
-                    0x00FFFFFFu | static_cast<std::uint32_t>(at[static_cast<std::size_t>(y) * static_cast<std::size_t>(atlasSize_) +
+                    0x00FFFFFFu | static_cast<std::uint32_t>(at[static_cast<std::size_t>(y) * static_cast<std::size_t>(atlasWidth_) +
                                                                 static_cast<std::size_t>(x)])
                                       << 24;
         const SDL_Rect rect{glyph.atlasX, glyph.atlasY, glyph.width, glyph.height};

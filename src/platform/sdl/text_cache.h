@@ -48,9 +48,10 @@ public:
     /// or without a font. The layout stays valid until the next Get.
     const TextLayout& Get(std::string_view text, const TextStyle& style, float scale, float boxWidth,
                           float boxHeight);
-    /// The atlas the layouts' glyphs lie in, and its size; null without a font.
+    /// The atlas the layouts' glyphs lie in, and its size in pixels; null without a font.
     SDL_Texture* Atlas() const { return atlas_; }
-    int AtlasSize() const { return atlasSize_; }
+    int AtlasWidth() const { return atlasWidth_; }
+    int AtlasHeight() const { return atlasHeight_; }
     /// Called once a drawn frame: drops layouts long undrawn.
     void EndFrame();
     std::size_t Size() const { return layouts_.size(); }
@@ -81,13 +82,13 @@ private:
     const Glyph* GlyphOf(const Face& face, bool bold, std::uint32_t codepoint, int pixels);
     /// Room in the atlas for a w x h glyph, growing it (or starting it afresh) when full.
     bool Place(int w, int h, int& x, int& y);
-    void MakeAtlas(int size);
+    void MakeAtlas(int width, int height);
     void ClearAll();
 
     SDL_Renderer* renderer_;
     std::unique_ptr<Face> regular_, bold_;
     SDL_Texture* atlas_ = nullptr;
-    int atlasSize_ = 0;
+    int atlasWidth_ = 0, atlasHeight_ = 0;
     std::vector<std::uint8_t> coverage_;  // the atlas's alpha, kept to fill a grown atlas
     int shelfX_ = 0, shelfY_ = 0, shelfHeight_ = 0;
     std::unordered_map<std::uint64_t, Glyph> glyphs_;  // key: codepoint, pixels and weight

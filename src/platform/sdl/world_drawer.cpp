@@ -15,6 +15,7 @@ constexpr int kTrail = 3;             // positions drawn per spark: where it is 
 constexpr float kTrailStep = 0.035f;  // seconds between them
 constexpr float kSparkDrop = 0.9f;    // world units a second squared that sparks sink by
 constexpr int kMaxSparks = 512;       // per effect; more would only cost
+constexpr std::size_t kBatch = 1024;  // vertices of sparks handed to the GPU at once
 
 /// One layer of the star field: how much it moves with the camera, how far apart and how large
 /// its stars are (world units), and how bright.
@@ -89,8 +90,8 @@ WorldDrawer::WorldDrawer(SDL_Renderer* renderer, TextureCache& textures, Painter
     });
     if (glow_) SDL_SetTextureBlendMode(glow_, SDL_BLENDMODE_ADD);
     drawn_.reserve(128);
-    vertices_.reserve(1024);
-    indices_.reserve(1536);
+    vertices_.reserve(kBatch);
+    indices_.reserve(kBatch * 3 / 2);
 }
 
 WorldDrawer::~WorldDrawer() {
@@ -362,10 +363,17 @@ void WorldDrawer::DrawTrails(const View& view, double time) {
                 c.a *= std::pow(1 - life, 1.4f);
                 const SDL_Color s = ToSdl(c);
                 PushQuad(view, x, y, size, size, 0, s, s);
+                // A finale has thousands of sparks: drawn in batches, neither these buffers nor
+                // SDL's own, which never shrink, grow to hold them all.
+                if (vertices_.size() >= kBatch) {
+                    Flush(glow_);
+                    SDL_RenderFlush(renderer_);
+                }
             }
         }
     }
     Flush(glow_);
+    SDL_RenderFlush(renderer_);
 }
 
 void WorldDrawer::DrawDebris(const View& view, double time) {
@@ -435,8 +443,15 @@ void WorldDrawer::DrawSparks(const View& view, double now) {
                               fx->color.b + (1 - fx->color.b) * hot, fx->color.a * fade};
                 const SDL_Color s = ToSdl(c);
                 PushQuad(view, x, y, size, size, 0, s, s);
+                // A finale has thousands of sparks: drawn in batches, neither these buffers nor
+                // SDL's own, which never shrink, grow to hold them all.
+                if (vertices_.size() >= kBatch) {
+                    Flush(glow_);
+                    SDL_RenderFlush(renderer_);
+                }
             }
         }
     }
     Flush(glow_);
+    SDL_RenderFlush(renderer_);
 }
