@@ -42,7 +42,13 @@ window=$(timeout 20 xdotool search --sync --name '^Skyrocket$' | head -n1) || fa
 class=$(xprop -id "$window" WM_CLASS)
 wanted=$(sed -n 's/^StartupWMClass=//p' "$entry")
 grep -qF "\"$wanted\"" <<<"$class" || fail "the window's class is '$class'; the menu entry expects $wanted"
-xprop -id "$window" _NET_WM_ICON | grep -q 'Icon (128 x 128)' || fail "the window has no 128 x 128 icon"
+# The window is found by its name as soon as it is made; the game gives it its icon just after.
+has_icon() { xprop -id "$window" _NET_WM_ICON 2>/dev/null | grep -q 'Icon (128 x 128)'; }
+for _ in $(seq 100); do
+  has_icon && break
+  sleep 0.1
+done
+has_icon || fail "the window has no 128 x 128 icon"
 
 kill -TERM "$play"
 code=0
