@@ -27,10 +27,6 @@ protected:
         LevelInfo* info = Button(level)->Get<LevelInfo>();
         return info->star1->ActiveSelf() + info->star2->ActiveSelf() + info->star3->ActiveSelf();
     }
-    void Click(std::string_view name) {
-        ASSERT_TRUE(engine->Widgets().QueueClick(name)) << name;
-        engine->RunFrame();
-    }
     int Page() {
         int shown = 0;
         SceneObject* grids[] = {stages().Stage1GRID, stages().Stage2GRID, stages().Stage3GRID};

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string_view>
 
 #include "content/scenes.h"
 #include "core/game_master.h"
@@ -14,6 +15,7 @@
 #include "platform/engine.h"
 #include "platform/log.h"
 #include "platform/settings.h"
+#include "platform/widgets.h"
 #include "ui/gui_manager.h"
 
 class GameFixture : public ::testing::Test {
@@ -44,6 +46,11 @@ protected:
     }
     void Frames(int count) {
         for (int i = 0; i < count; ++i) engine->RunFrame();
+    }
+    /// Clicks the shown widget of that name, as a player's tap does, and runs the frame that takes it.
+    void Click(std::string_view name) {
+        ASSERT_TRUE(engine->Widgets().QueueClick(name)) << name << " is not shown";
+        engine->RunFrame();
     }
 
     GameMaster& hub() { return *GameMaster::Instance(); }

@@ -22,10 +22,6 @@ protected:
         GameFixture::SetUp();
         Launch();
     }
-    void Click(std::string_view name) {
-        ASSERT_TRUE(engine->Widgets().QueueClick(name)) << name;
-        engine->RunFrame();
-    }
     void Press(Key key) {
         engine->ReleaseKey(key);
         engine->RunFrame();

@@ -22,10 +22,6 @@ protected:
         Launch();
     }
     StageManager& stages() { return *hub().stageManager; }
-    void Click(std::string_view name) {
-        ASSERT_TRUE(engine->Widgets().QueueClick(name)) << name;
-        engine->RunFrame();
-    }
     void Back() {
         engine->ReleaseKey(Key::Back);
         engine->RunFrame();

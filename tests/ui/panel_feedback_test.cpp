@@ -21,10 +21,6 @@ protected:
         GameFixture::SetUp();
         Launch();
     }
-    void Click(std::string_view name) {
-        ASSERT_TRUE(engine->Widgets().QueueClick(name)) << name;
-        engine->RunFrame();
-    }
     /// The clips played by the sources named, oldest first, since the last Heard.
     std::vector<std::string> Heard(std::initializer_list<const char*> sources = {"clickAudio", "lockedAudio"}) {
         std::vector<std::string> played;
