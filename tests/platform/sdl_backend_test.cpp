@@ -23,7 +23,7 @@
 #include "platform/sdl/overlay_layout.h"
 #include "platform/touch.h"
 #include "platform/widgets.h"
-#include "support/picture.h"
+#include "support/screenshot.h"
 #include "support/temp_folder.h"
 
 namespace fs = std::filesystem;
@@ -252,11 +252,7 @@ protected:
         engine.Launch();
         engine.RunFrame();
     }
-    Picture Shoot(int width, int height) {
-        const fs::path file = folder.Path() / "wide.png";
-        EXPECT_TRUE(SaveScreenshot(engine, file, width, height));
-        return LoadPicture(file);
-    }
+    Picture Shoot(int width, int height) { return ShootFrame(engine, folder.Path(), true, width, height); }
 
     TempFolder folder;
     Engine engine;

@@ -6,7 +6,7 @@
 
 #include "platform/effects.h"
 #include "platform/widgets.h"
-#include "support/picture.h"
+#include "support/screenshot.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -59,13 +59,7 @@ protected:
     }
     void TearDown() override { SetEffectsOn(true); }
 
-    Picture Shoot(bool effects = true) {
-        SetEffectsOn(effects);
-        const auto file = folder.Path() / "shot.png";
-        EXPECT_TRUE(SaveScreenshot(engine, file));
-        SetEffectsOn(true);
-        return LoadPicture(file);
-    }
+    Picture Shoot(bool effects = true) { return ShootFrame(engine, folder.Path(), effects); }
     void Frames(int n) {
         for (int i = 0; i < n; ++i) engine.RunFrame();
     }
