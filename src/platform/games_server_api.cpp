@@ -1,11 +1,11 @@
 #include "platform/games_server_api.h"
 
-#include <httplib.h>
-
 #include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cmath>
+
+#include "platform/http_connection.h"
 
 namespace {
 
@@ -90,72 +90,50 @@ std::string GamesAnswer::Describe() const {
 // --- The connection ------------------------------------------------------------------------------
 
 struct GamesServerApi::Connection {
-    std::unique_ptr<httplib::ClientImpl> client;
+    std::unique_ptr<HttpConnection> http;
+    std::string problem;  ///< why there is none
 };
 
 GamesServerApi::GamesServerApi(GamesServerUrl url) : GamesServerApi(std::move(url), Timeouts{}) {}
 
 GamesServerApi::GamesServerApi(GamesServerUrl url, Timeouts timeouts)
     : url_(std::move(url)), connection_(std::make_unique<Connection>()) {
-    if (url_.tls) {
-        // The server's certificate is checked against the system's authorities and its name,
-        // as the library does by default; a server that cannot prove who it is gets nothing.
-        auto secure = std::make_unique<httplib::SSLClient>(url_.host, url_.port);
-        secure->enable_server_certificate_verification(true);
-        connection_->client = std::move(secure);
-    } else {
-        connection_->client = std::make_unique<httplib::ClientImpl>(url_.host, url_.port);
-    }
-    httplib::ClientImpl& client = *connection_->client;
-    auto split = [](std::chrono::milliseconds t) {
-        return std::pair{static_cast<time_t>(t.count() / 1000), static_cast<time_t>(t.count() % 1000 * 1000)};
-    };
-    const auto [connectS, connectUs] = split(timeouts.connect);
-    const auto [readS, readUs] = split(timeouts.read);
-    client.set_connection_timeout(connectS, connectUs);
-    client.set_read_timeout(readS, readUs);
-    client.set_write_timeout(readS, readUs);
-    client.set_keep_alive(true);
-    client.set_tcp_nodelay(true);
-    client.set_follow_location(false);  // a redirect could carry the token elsewhere
+    connection_->http =
+        OpenHttpConnection({url_.host, url_.port, url_.tls, timeouts.connect, timeouts.read}, connection_->problem);
 }
 
 GamesServerApi::~GamesServerApi() = default;
 
 void GamesServerApi::Stop() {
     stopped_ = true;
-    connection_->client->stop();
+    if (connection_->http) connection_->http->Stop();
 }
 
 GamesAnswer GamesServerApi::Send(const std::string& method, const std::string& path, const Json& body,
                                  const std::string& token, const Headers& extra) {
-    if (stopped_) {
-        GamesAnswer none;
-        none.failure = "the game is ending";
-        return none;
-    }
-    httplib::Headers headers;
-    if (!token.empty()) headers.emplace("Authorization", "Bearer " + token);
-    for (const auto& [name, value] : extra) headers.emplace(name, value);
-    const std::string content = body.is_null() ? std::string() : body.dump();
-    const std::string target = url_.basePath + path;
-    httplib::ClientImpl& client = *connection_->client;
-    httplib::Result result = [&] {
-        if (method == "GET") return client.Get(target, headers);
-        if (method == "PUT") return client.Put(target, headers, content, "application/json");
-        if (method == "PATCH") return client.Patch(target, headers, content, "application/json");
-        return client.Post(target, headers, content, "application/json");
-    }();
     GamesAnswer answer;
-    if (!result) {
-        answer.failure = "cannot reach " + url_.Text() + " (" + httplib::to_string(result.error()) + ")";
+    if (stopped_) {
+        answer.failure = "the game is ending";
         return answer;
     }
-    answer.status = result->status;
-    answer.body = ParseJson(result->body).value_or(Json());
+    if (!connection_->http) {
+        answer.failure = "cannot reach " + url_.Text() + ": " + connection_->problem;
+        return answer;
+    }
+    Headers headers;
+    if (!token.empty()) headers.emplace_back("Authorization", "Bearer " + token);
+    headers.insert(headers.end(), extra.begin(), extra.end());
+    const std::string content = body.is_null() ? std::string() : body.dump();
+    const HttpExchange exchange = connection_->http->Send(method, url_.basePath + path, headers, content);
+    if (exchange.status == 0) {
+        answer.failure = "cannot reach " + url_.Text() + " (" + exchange.failure + ")";
+        return answer;
+    }
+    answer.status = exchange.status;
+    answer.body = ParseJson(exchange.body).value_or(Json());
     if (answer.status == 429) {
         int seconds = 1;
-        const std::string after = result->get_header_value("Retry-After");
+        const std::string& after = exchange.retryAfter;
         std::from_chars(after.data(), after.data() + after.size(), seconds);
         answer.retryAfterS = std::clamp(seconds, 1, 3600);
     }

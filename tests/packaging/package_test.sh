@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The .deb as a player gets it: made once by CPack from this build tree, unpacked into a fresh
 # folder with dpkg -x and checked there: what apt needs to install it, the menu entry with its
-# icons, the manual page, and a game that wins all 96 flights from a folder far from the sources.
+# icons, the manual page, the games server's connection module, and a game that wins all 96 flights from a folder far from the sources.
 #   package_test.sh BUILD_DIR SOURCE_DIR ICON_SIZE...
 set -euo pipefail
 build=$1 source=$2
@@ -52,6 +52,15 @@ done
 page=$root/usr/share/man/man6/skyrocket.6.gz
 zcat "$page" | grep -q '^\.TH SKYROCKET "6"' || fail "skyrocket.6.gz is not a section 6 manual page"
 zcat "$page" | grep -q 'headless' || fail "the manual page lacks the options"
+
+# The games server's connection is a module of the game's own, found from the installed program:
+# a link through a port where no server listens fails for want of the server, not of the module.
+[ -f "$root/usr/lib/skyrocket/skyrocket-http.so" ] || fail "no usr/lib/skyrocket/skyrocket-http.so in the package"
+grep -Eq "(^|, )libcpp-httplib" <<<"$depends" || fail "Depends lacks the HTTP library the module links: $depends"
+if "$game" account link ABCDE-FGHJK --games-url http://127.0.0.1:9 --data-dir "$dir/linked" 2>"$dir/link.err"; then
+  fail "a link through no server succeeded"
+fi
+grep -q 'cannot reach http://127.0.0.1:9 (' "$dir/link.err" || fail "the link said: $(cat "$dir/link.err")"
 
 # The levels travel inside the program: from another folder, without the sources, all 96 flights win.
 mkdir "$dir/elsewhere"
