@@ -3,6 +3,7 @@
 // varints, signed ones zigzagged. Every count is bounded before anything is made of that size.
 #include "replay/replay.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cmath>
@@ -444,8 +445,12 @@ ReplayRead ReadReplayFile(const std::filesystem::path& file) {
                        std::filesystem::exists(file, ec) ? "not a file" : "no such file");
     std::ifstream in(file, std::ios::binary);
     if (!in) return Refused(ReplayError::NotAReplay, "cannot be read");
+    // As much as the file holds, up to one byte past the limit, which is then refused: a buffer of
+    // the limit's size for every read would be 4 MB touched each time a flight is kept.
+    const std::uintmax_t size = std::filesystem::file_size(file, ec);
     std::string bytes;
-    bytes.resize(ReplayLimits::kMaxBytes + 1);
+    bytes.resize(ec ? ReplayLimits::kMaxBytes + 1
+                    : static_cast<std::size_t>(std::min<std::uintmax_t>(size, ReplayLimits::kMaxBytes + 1)));
     in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     bytes.resize(static_cast<std::size_t>(in.gcount()));
     return ReadReplay(bytes);
