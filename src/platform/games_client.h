@@ -84,6 +84,14 @@ public:
     /// Submits a score to a leaderboard; done tells whether it was taken.
     virtual void ReportScore(std::int64_t score, const std::string& leaderboardId,
                              std::function<void(bool)> done) = 0;
+    /// Submits a score with the replay of the flight that made it (the bytes of its replay file),
+    /// for a service that ranks a score by its flight; done tells whether it was taken. A service
+    /// that does not look at flights reports the score alone.
+    virtual void ReportScoreWithReplay(std::int64_t score, const std::string& leaderboardId, std::string replay,
+                                       std::function<void(bool)> done) {
+        (void)replay;
+        ReportScore(score, leaderboardId, std::move(done));
+    }
     /// Reads the local player's best score on a leaderboard: done(true, best), with no best when
     /// the player has no score there yet; done(false, nothing) on any failure or while signed out.
     virtual void LoadPlayerScore(const std::string& leaderboardId,

@@ -172,11 +172,17 @@ void HttpGames::SignIn(std::function<void(bool)> done) {
 }
 
 void HttpGames::ReportScore(std::int64_t score, const std::string& leaderboardId, std::function<void(bool)> done) {
-    Debug("score " + std::to_string(score) + " for " + leaderboardId);
+    ReportScoreWithReplay(score, leaderboardId, {}, std::move(done));
+}
+
+void HttpGames::ReportScoreWithReplay(std::int64_t score, const std::string& leaderboardId, std::string replay,
+                                      std::function<void(bool)> done) {
+    Debug("score " + std::to_string(score) + " for " + leaderboardId +
+          (replay.empty() ? std::string() : " with its replay"));
     // In the outbox the report is taken: it reaches the server when the server answers.
     const bool taken = IsSignedIn() && FindCatalogBoard(leaderboardId);
     if (taken) {
-        outbox_->Add({OutboxReport::Kind::Score, playerId_, leaderboardId, score, 0});
+        outbox_->Add({OutboxReport::Kind::Score, playerId_, leaderboardId, score, 0, std::move(replay)});
         WakeWorker();
     }
     pending_.Post([taken, done = std::move(done)] {
@@ -188,7 +194,7 @@ void HttpGames::ReportProgress(const std::string& achievementId, double percent,
     Debug("progress of " + achievementId);
     const bool taken = IsSignedIn() && FindCatalogAchievement(achievementId) && percent >= 0 && percent <= 100;
     if (taken) {
-        outbox_->Add({OutboxReport::Kind::Progress, playerId_, achievementId, 0, percent});
+        outbox_->Add({OutboxReport::Kind::Progress, playerId_, achievementId, 0, percent, {}});
         WakeWorker();
     }
     pending_.Post([taken, done = std::move(done)] {
@@ -600,9 +606,11 @@ bool HttpGames::SendNextReport() {
     const bool readFirst = report->kind == OutboxReport::Kind::Progress && !unlockedKnown_;
     GamesAnswer answer = readFirst ? LoadUnlocked() : GamesAnswer{};
     if (!readFirst || answer.Ok()) {
+        Json score{{"score", report->score}};
+        if (!report->replay.empty())
+            score["replay"] = GamesWire::EncodeBase64({report->replay.begin(), report->replay.end()});
         answer = report->kind == OutboxReport::Kind::Score
-                     ? PlayerCall("POST", "/v1/leaderboards/" + GamesWire::PathPart(report->id) + "/scores",
-                                  Json{{"score", report->score}})
+                     ? PlayerCall("POST", "/v1/leaderboards/" + GamesWire::PathPart(report->id) + "/scores", score)
                      : PlayerCall("POST", "/v1/achievements/" + GamesWire::PathPart(report->id) + "/progress",
                                   Json{{"percent", report->percent}});
     }

@@ -55,6 +55,9 @@ public:
     bool IsSignedIn() const override;
     void SignIn(std::function<void(bool)> done) override;
     void ReportScore(std::int64_t score, const std::string& leaderboardId, std::function<void(bool)> done) override;
+    /// The replay goes with the score in the outbox and in the same request.
+    void ReportScoreWithReplay(std::int64_t score, const std::string& leaderboardId, std::string replay,
+                               std::function<void(bool)> done) override;
     void LoadPlayerScore(const std::string& leaderboardId,
                          std::function<void(bool, std::optional<std::int64_t>)> done) override;
     void LoadTopScores(const std::string& leaderboardId, int count,

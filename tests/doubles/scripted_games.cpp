@@ -80,6 +80,12 @@ void ScriptedGames::SignIn(std::function<void(bool)> done) {
 
 void ScriptedGames::ReportScore(std::int64_t score, const std::string& leaderboardId,
                                 std::function<void(bool)> done) {
+    ReportScoreWithReplay(score, leaderboardId, {}, std::move(done));
+}
+
+void ScriptedGames::ReportScoreWithReplay(std::int64_t score, const std::string& leaderboardId, std::string replay,
+                                          std::function<void(bool)> done) {
+    scoreReplays_[leaderboardId] = std::move(replay);
     Record("report score", {std::to_string(score), leaderboardId});
     Complete([taken = Answer("report score"), done = std::move(done)] {
         if (done) done(taken);

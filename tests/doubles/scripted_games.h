@@ -73,6 +73,11 @@ public:
     int Count(const std::string& op) const;
     /// The stored saved game; nullptr when there is none.
     const ScriptedSavedGame* SavedGame(const std::string& name) const;
+    /// The replay the last score for the board was reported with; empty when it had none.
+    std::string ScoreReplay(const std::string& leaderboardId) const {
+        auto it = scoreReplays_.find(leaderboardId);
+        return it == scoreReplays_.end() ? std::string() : it->second;
+    }
     /// Completions waiting: held ones and those due on the next Pump.
     int PendingCount() const { return static_cast<int>(held_.size()) + due_; }
 
@@ -85,6 +90,9 @@ public:
     void SignIn(std::function<void(bool)> done) override;
     void ReportScore(std::int64_t score, const std::string& leaderboardId,
                      std::function<void(bool)> done) override;
+    /// Recorded as "report score" as well; the replay is kept for ScoreReplay.
+    void ReportScoreWithReplay(std::int64_t score, const std::string& leaderboardId, std::string replay,
+                               std::function<void(bool)> done) override;
     /// Answers from SetBest, or with no best; SetAnswer("load score", false) makes it fail.
     void LoadPlayerScore(const std::string& leaderboardId,
                          std::function<void(bool, std::optional<std::int64_t>)> done) override;
@@ -126,6 +134,7 @@ private:
     std::map<std::string, GamesStatus> statuses_;
     std::map<std::string, std::deque<GamesStatus>> queued_;
     std::map<std::string, std::int64_t> bests_;
+    std::map<std::string, std::string> scoreReplays_;
     std::map<std::string, Board> boards_;
     std::vector<AchievementState> achievements_;
     std::set<std::string> unlocked_;
