@@ -286,6 +286,53 @@ void HttpGames::LoadAchievements(std::function<void(bool, std::vector<Achievemen
     });
 }
 
+void HttpGames::ShareFlight(int level, const std::string& difficulty, std::string replay,
+                            std::function<void(bool)> done) {
+    if (!IsSignedIn() || replay.empty()) {
+        pending_.Post([done = std::move(done)] {
+            if (done) done(false);
+        });
+        return;
+    }
+    Ask([this, level, difficulty, replay = std::move(replay), done = std::move(done)]() mutable {
+        const std::string where = std::to_string(level) + "/" + GamesWire::PathPart(difficulty);
+        const GamesAnswer answer =
+            PlayerCall("PUT", "/v1/players/me/flights/" + where,
+                       Json{{"replay", GamesWire::EncodeBase64({replay.begin(), replay.end()})}});
+        if (!answer.Ok())
+            Note(kWarning, "Games server: the flight of level " + std::to_string(level) + " " + difficulty +
+                               " was not shared (" + answer.Describe() + ")");
+        Answer([ok = answer.Ok(), done = std::move(done)] {
+            if (done) done(ok);
+        });
+    });
+}
+
+void HttpGames::LoadLeaderFlight(const std::string& leaderboardId, int level, const std::string& difficulty,
+                                 std::function<void(bool, std::string)> done) {
+    if (!IsSignedIn()) {
+        pending_.Post([done = std::move(done)] {
+            if (done) done(false, {});
+        });
+        return;
+    }
+    Ask([this, leaderboardId, level, difficulty, done = std::move(done)]() mutable {
+        const GamesAnswer answer =
+            api_->Send("GET", "/v1/leaderboards/" + GamesWire::PathPart(leaderboardId) + "/leader/flights/" +
+                                  std::to_string(level) + "/" + GamesWire::PathPart(difficulty));
+        std::optional<std::vector<std::uint8_t>> bytes =
+            answer.Ok() ? GamesWire::DecodeBase64(Text(answer.body, "replay")) : std::nullopt;
+        // None kept yet is an answer like any other; only a failure is worth a line.
+        if (!answer.Ok() && answer.status != 404)
+            Note(kWarning, "Games server: cannot read the leader's flight of level " + std::to_string(level) + " (" +
+                               answer.Describe() + ")");
+        Answer([ok = bytes.has_value(), replay = bytes ? std::string(bytes->begin(), bytes->end()) : std::string(),
+                done = std::move(done)]() mutable {
+            if (done) done(ok, std::move(replay));
+        });
+    });
+}
+
 void HttpGames::OnAchievementUnlocked(std::function<void(const std::string&)> listener) {
     unlocked_ = std::move(listener);
 }

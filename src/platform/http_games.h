@@ -66,6 +66,11 @@ public:
                                   std::function<void(bool, std::vector<LeaderboardEntry>)> done) override;
     void ReportProgress(const std::string& achievementId, double percent, std::function<void(bool)> done) override;
     void LoadAchievements(std::function<void(bool, std::vector<AchievementState>)> done) override;
+    /// A request like a read: a flight not taken is not tried again (a better one replaces it).
+    void ShareFlight(int level, const std::string& difficulty, std::string replay,
+                     std::function<void(bool)> done) override;
+    void LoadLeaderFlight(const std::string& leaderboardId, int level, const std::string& difficulty,
+                          std::function<void(bool, std::string)> done) override;
     void OnAchievementUnlocked(std::function<void(const std::string&)> listener) override;
     void LoadPlayerName(std::function<void(bool, std::string)> done) override;
     void SetPlayerName(const std::string& name, std::function<void(bool)> done) override;

@@ -14,7 +14,8 @@ struct GamesCall {
     std::string op;  // "initialize", "debug logging", "activate", "sign in", "report score",
                      // "load score", "report progress", "show leaderboards", "show achievements", "open",
                      // "read", "commit", and the reads of the screens: "load top scores",
-                     // "load around player", "load achievements", "load player name", "set player name"
+                     // "load around player", "load achievements", "load player name", "set player name",
+                     // and the ghosts' "share flight" and "load leader flight"
     std::vector<std::string> args;
 };
 
@@ -51,6 +52,11 @@ public:
     void SetAchievements(std::vector<AchievementState> states) { achievements_ = std::move(states); }
     /// What "load player name" answers; "set player name" changes it when taken.
     void SetPlayerNameText(std::string name) { playerName_ = std::move(name); }
+    /// What "load leader flight" answers for a board, level and difficulty.
+    void SetLeaderFlight(const std::string& leaderboardId, int level, const std::string& difficulty,
+                         std::string replay) {
+        leaderFlights_[{leaderboardId, std::to_string(level) + "/" + difficulty}] = std::move(replay);
+    }
     /// Signs the player in or out at once, without a sign-in request.
     void SetSignedIn(bool signedIn) { signedIn_ = signedIn; }
     /// The player's best on a leaderboard, as "load score" answers it; none until set.
@@ -103,6 +109,12 @@ public:
     void ReportProgress(const std::string& achievementId, double percent,
                         std::function<void(bool)> done) override;
     void LoadAchievements(std::function<void(bool, std::vector<AchievementState>)> done) override;
+    /// "share flight" (level, difficulty, the replay's size); kept for LoadLeaderFlight of any board.
+    void ShareFlight(int level, const std::string& difficulty, std::string replay,
+                     std::function<void(bool)> done) override;
+    /// "load leader flight" (board, level, difficulty): what SetLeaderFlight set, else false.
+    void LoadLeaderFlight(const std::string& leaderboardId, int level, const std::string& difficulty,
+                          std::function<void(bool, std::string)> done) override;
     void OnAchievementUnlocked(std::function<void(const std::string&)> listener) override {
         unlockListener_ = std::move(listener);
     }
@@ -135,6 +147,7 @@ private:
     std::map<std::string, std::deque<GamesStatus>> queued_;
     std::map<std::string, std::int64_t> bests_;
     std::map<std::string, std::string> scoreReplays_;
+    std::map<std::pair<std::string, std::string>, std::string> leaderFlights_;  // (board, level/difficulty)
     std::map<std::string, Board> boards_;
     std::vector<AchievementState> achievements_;
     std::set<std::string> unlocked_;

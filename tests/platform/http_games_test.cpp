@@ -359,6 +359,28 @@ TEST_F(HttpGamesTest, AScoreWhoseReplayTheServerRefusesIsDroppedWithOneErrorLine
     EXPECT_EQ(errors, 1) << ::testing::PrintToString(log.Texts());
 }
 
+TEST_F(HttpGamesTest, AFlightSharedByTheBoardsLeaderIsReadByAnotherPlayer) {
+    const std::string board = GPGSIds::leaderboard_tarvel_champion__easy;
+    auto leader = Client(Data("leader"));
+    auto other = Client(Data("other"));
+    auto leaderFlight = [&](GamesClient& games, int level) {
+        std::optional<std::string> read;
+        games.LoadLeaderFlight(board, level, "EASY", [&](bool ok, std::string bytes) { read = ok ? bytes : "(none)"; });
+        return Await(games, read);
+    };
+    EXPECT_EQ(leaderFlight(*other, 1), "(none)") << "nobody on the board yet";
+    EXPECT_TRUE(Taken(*leader, [&](auto done) { leader->ReportScore(120, board, done); }));
+    EXPECT_TRUE(PumpUntil(*leader, [&] { return leader->WaitingReports() == 0; }));
+    EXPECT_EQ(leaderFlight(*other, 1), "(none)") << "the leader shared no flight yet";
+
+    const std::string flight("SKYRPLAY\x01\0 level one", 20);
+    EXPECT_TRUE(Taken(*leader, [&](auto done) { leader->ShareFlight(1, "EASY", flight, done); }));
+    EXPECT_EQ(leaderFlight(*other, 1), flight);
+    EXPECT_EQ(leaderFlight(*other, 2), "(none)");
+    EXPECT_FALSE(Taken(*leader, [&](auto done) { leader->ShareFlight(49, "EASY", flight, done); }))
+        << "a level the game has not";
+}
+
 TEST_F(HttpGamesTest, AnAccountTheServerDoesNotKnowIsRefusedAndLeftAsItWas) {
     const fs::path data = Data("player");
     fs::create_directories(data);
