@@ -241,8 +241,9 @@ std::variant<CommandLine, int> ParseCommandLine(int argc, const char* const* arg
     std::string replayUrl;
     auto* replayFileOpt = replayCmd->add_option("FILE", replayFile, "the replay file");
     replayCmd->add_option("--games-url", replayUrl, "the games server whose board to watch")
-                             ->check(GamesUrl());
-    auto* boardOpt = replayCmd->add_option("--board", line.replayBoard, "the leaderboard whose entry to watch");
+        ->check(GamesUrl());
+    auto* boardOpt =
+        replayCmd->add_option("--board", line.replayBoard, "the leaderboard whose entry to watch");
     auto* rankOpt = replayCmd->add_option("--rank", line.replayRank, "the entry's rank, 1 for the leader")
                         ->check(CLI::Range(1, kDeepestWatchedRank));
     boardOpt->needs(rankOpt);

@@ -22,7 +22,7 @@ struct CommandLine {
     bool asInt = false;
     std::filesystem::path settingsDataDir;
     std::filesystem::path gamesDumpDir;  ///< GamesDump: the folder named last, empty for the default
-    std::optional<GamesServerUrl> gamesUrl;  ///< GamesDump, the account commands, a board's replay: the server
+    std::optional<GamesServerUrl> gamesUrl;  ///< GamesDump, the account commands, Replay of a board
     std::filesystem::path accountDataDir;    ///< the account commands' data folder, empty for the default
     std::string linkCode;                    ///< AccountLink
     std::optional<int> onlyLevel;        ///< LevelsVerify

@@ -54,8 +54,8 @@ int PlayReplayCommand(const std::shared_ptr<const Replay>& replay, const std::st
     return 0;
 }
 
-int WatchBoardReplayCommand(const GamesServerUrl& url, const std::string& board, int rank, bool headless, int speed,
-                            std::ostream& out, std::ostream& err) {
+int WatchBoardReplayCommand(const GamesServerUrl& url, const std::string& board, int rank, bool headless,
+                            int speed, std::ostream& out, std::ostream& err) {
     Log::ToConsole(Log::Level::Error);
     const GamesToolResult fetched = FetchBoardReplay(url, board, rank);
     if (!fetched.Ok()) {
@@ -68,6 +68,6 @@ int WatchBoardReplayCommand(const GamesServerUrl& url, const std::string& board,
         err << "skyrocket: " << name << ": " << read.message << "\n";
         return 1;
     }
-    return PlayReplayCommand(std::make_shared<const Replay>(std::move(*read.replay)), name, headless, speed, out,
-                             err);
+    return PlayReplayCommand(std::make_shared<const Replay>(std::move(*read.replay)), name, headless, speed,
+                             out, err);
 }

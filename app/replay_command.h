@@ -25,5 +25,5 @@ int PlayReplayCommand(const std::shared_ptr<const Replay>& replay, const std::st
 /// RunReplayCommand does. Waits for the server before any window opens; no such board, no entry
 /// at that rank, no replay with it, a server out of reach or a replay that does not read is told
 /// on err in one line, with exit 1.
-int WatchBoardReplayCommand(const GamesServerUrl& url, const std::string& board, int rank, bool headless, int speed,
-                            std::ostream& out, std::ostream& err);
+int WatchBoardReplayCommand(const GamesServerUrl& url, const std::string& board, int rank, bool headless,
+                            int speed, std::ostream& out, std::ostream& err);

@@ -18,28 +18,33 @@ int LevelOf(const std::string& text) {
 }
 
 std::string DifficultyOf(const std::string& text) {
-    if (text != "EASY" && text != "NORMAL") throw Refusal(RefusalKind::BadRequest, "the difficulty is not EASY or NORMAL");
+    if (text != "EASY" && text != "NORMAL")
+        throw Refusal(RefusalKind::BadRequest, "the difficulty is not EASY or NORMAL");
     return text;
 }
 
 /// {"replay"[,"playerId"]}: the replay's bytes, at most a replay's limit.
 Bytes ReadFlightBody(Call& call) {
     auto parsed = ParseJson(call.request.body);
-    if (!parsed || !parsed->is_object()) throw Refusal(RefusalKind::BadRequest, "the body is not a JSON object");
+    if (!parsed || !parsed->is_object())
+        throw Refusal(RefusalKind::BadRequest, "the body is not a JSON object");
     std::optional<std::string> playerId;
     for (const auto& [key, value] : parsed->items()) {
         if (key == "playerId" && value.is_string()) {
             playerId = value.get<std::string>();
-            if (!IsPlayerIdForm(*playerId)) throw Refusal(RefusalKind::BadRequest, "\"playerId\" is not a player id");
+            if (!IsPlayerIdForm(*playerId))
+                throw Refusal(RefusalKind::BadRequest, "\"playerId\" is not a player id");
         } else if (key != "replay") {
             throw Refusal(RefusalKind::BadRequest, "unknown member \"" + key + "\"");
         }
     }
     call.RequireSelf(playerId);
     auto replay = parsed->find("replay");
-    if (replay == parsed->end() || !replay->is_string()) throw Refusal(RefusalKind::BadRequest, "\"replay\" is missing");
+    if (replay == parsed->end() || !replay->is_string())
+        throw Refusal(RefusalKind::BadRequest, "\"replay\" is missing");
     const std::string& text = replay->get_ref<const std::string&>();
-    if (text.size() > (Limits::kReplayBytes + 2) / 3 * 4) throw Refusal(RefusalKind::BadRequest, "\"replay\" is too large");
+    if (text.size() > (Limits::kReplayBytes + 2) / 3 * 4)
+        throw Refusal(RefusalKind::BadRequest, "\"replay\" is too large");
     std::optional<Bytes> bytes = DecodeBase64(text);
     if (!bytes) throw Refusal(RefusalKind::BadRequest, "\"replay\" is not base64");
     if (bytes->empty() || bytes->size() > Limits::kReplayBytes)

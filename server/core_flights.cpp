@@ -22,7 +22,8 @@ public:
         // The leader in the rank index's order: the best, then who got there first.
         auto result = engine_.RunOne(
             "SELECT s.player_id, f.replay FROM "
-            "(SELECT player_id FROM scores WHERE board = $1 ORDER BY best DESC, reached_at, player_id LIMIT 1) s "
+            "(SELECT player_id FROM scores WHERE board = $1 ORDER BY best DESC, reached_at, player_id LIMIT "
+            "1) s "
             "LEFT JOIN flights f ON f.player_id = s.player_id AND f.level = $2 AND f.difficulty = $3",
             {board, std::int64_t{level}, difficulty}, false);
         boardEmpty = result.rows.empty();

@@ -28,12 +28,12 @@ struct KeptFlight {
 class FlightStore {
 public:
     virtual ~FlightStore() = default;
-    virtual void Keep(const std::string& playerId, int level, const std::string& difficulty, const Bytes& replay,
-                      std::int64_t nowUs) = 0;
+    virtual void Keep(const std::string& playerId, int level, const std::string& difficulty,
+                      const Bytes& replay, std::int64_t nowUs) = 0;
     /// The flight of the board's first-ranked player; nullopt with `boardEmpty` set when the board
     /// has no entry, nullopt alone when its leader has no flight of that level and difficulty.
-    virtual std::optional<KeptFlight> OfLeader(const std::string& board, int level, const std::string& difficulty,
-                                               bool& boardEmpty) = 0;
+    virtual std::optional<KeptFlight> OfLeader(const std::string& board, int level,
+                                               const std::string& difficulty, bool& boardEmpty) = 0;
 };
 
 /// The flights in the server's database (schema version 2), on either engine.

@@ -87,8 +87,8 @@ public:
     /// Submits a score with the replay of the flight that made it (the bytes of its replay file),
     /// for a service that ranks a score by its flight; done tells whether it was taken. A service
     /// that does not look at flights reports the score alone.
-    virtual void ReportScoreWithReplay(std::int64_t score, const std::string& leaderboardId, std::string replay,
-                                       std::function<void(bool)> done) {
+    virtual void ReportScoreWithReplay(std::int64_t score, const std::string& leaderboardId,
+                                       std::string replay, std::function<void(bool)> done) {
         (void)replay;
         ReportScore(score, leaderboardId, std::move(done));
     }

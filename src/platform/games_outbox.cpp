@@ -44,7 +44,8 @@ void BindText(sqlite3_stmt* stmt, int index, const std::string& text) {
 /// Whether the reports carry replays: an outbox.db written before they did has no such column.
 int HasReplayColumn(sqlite3* db, bool& has) {
     Stmt stmt;
-    if (int rc = Prepare(db, "SELECT 1 FROM pragma_table_info('reports') WHERE name = 'replay'", stmt); rc != SQLITE_OK)
+    if (int rc = Prepare(db, "SELECT 1 FROM pragma_table_info('reports') WHERE name = 'replay'", stmt);
+        rc != SQLITE_OK)
         return rc;
     const int rc = sqlite3_step(stmt.get());
     has = rc == SQLITE_ROW;
@@ -98,7 +99,8 @@ public:
         int rc = sqlite3_exec(db_.get(), "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
         if (rc == SQLITE_OK)
             rc = Exec(db_.get(),
-                      "INSERT INTO reports(player, kind, id, score, percent, replay) VALUES(?1, ?2, ?3, ?4, ?5, ?6)",
+                      "INSERT INTO reports(player, kind, id, score, percent, replay) VALUES(?1, ?2, ?3, ?4, "
+                      "?5, ?6)",
                       [&](sqlite3_stmt* s) {
                           BindText(s, 1, entry.player);
                           BindText(s, 2, entry.kind == OutboxReport::Kind::Score ? "score" : "progress");
@@ -108,8 +110,8 @@ public:
                           if (entry.replay.empty())
                               sqlite3_bind_null(s, 6);
                           else
-                              sqlite3_bind_blob(s, 6, entry.replay.data(), static_cast<int>(entry.replay.size()),
-                                                SQLITE_TRANSIENT);
+                              sqlite3_bind_blob(s, 6, entry.replay.data(),
+                                                static_cast<int>(entry.replay.size()), SQLITE_TRANSIENT);
                       });
         const std::int64_t rowid = sqlite3_last_insert_rowid(db_.get());
         if (rc == SQLITE_OK && entry.kind == OutboxReport::Kind::Score)
@@ -140,10 +142,11 @@ public:
         int rc = HasReplayColumn(db, replays);
         if (rc != SQLITE_OK) return rc;
         Stmt stmt;
-        rc = Prepare(db,
-                     replays ? "SELECT seq, player, kind, id, score, percent, replay FROM reports ORDER BY seq"
-                             : "SELECT seq, player, kind, id, score, percent, NULL FROM reports ORDER BY seq",
-                     stmt);
+        rc =
+            Prepare(db,
+                    replays ? "SELECT seq, player, kind, id, score, percent, replay FROM reports ORDER BY seq"
+                            : "SELECT seq, player, kind, id, score, percent, NULL FROM reports ORDER BY seq",
+                    stmt);
         if (rc != SQLITE_OK) return rc;
         while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW) {
             auto entry = std::make_shared<Entry>();

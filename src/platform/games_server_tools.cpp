@@ -151,8 +151,9 @@ GamesToolResult DumpServerGames(const GamesServerUrl& url, const fs::path& dataD
 
 GamesToolResult FetchBoardReplay(const GamesServerUrl& url, const std::string& board, int rank) {
     if (rank < 1 || rank > kDeepestWatchedRank)
-        return {{}, "rank " + std::to_string(rank) + " cannot be watched: ranks 1 to " +
-                        std::to_string(kDeepestWatchedRank) + " can"};
+        return {{},
+                "rank " + std::to_string(rank) + " cannot be watched: ranks 1 to " +
+                    std::to_string(kDeepestWatchedRank) + " can"};
     GamesServerApi api(url);
     const std::string path = "/v1/leaderboards/" + GamesWire::PathPart(board);
     const GamesAnswer top = api.Send("GET", path + "/top?limit=" + std::to_string(rank));

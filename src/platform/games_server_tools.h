@@ -1,6 +1,6 @@
 // The account commands of the command line, against the games server: a link code for a second
-// device, the link itself, the player's view as JSON, and a board entry's replay. Each waits for the server: for the
-// command line, never for the game thread.
+// device, the link itself, the player's view as JSON, and a board entry's replay. Each waits for the server:
+// for the command line, never for the game thread.
 #pragma once
 
 #include <filesystem>

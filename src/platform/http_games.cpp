@@ -175,8 +175,8 @@ void HttpGames::ReportScore(std::int64_t score, const std::string& leaderboardId
     ReportScoreWithReplay(score, leaderboardId, {}, std::move(done));
 }
 
-void HttpGames::ReportScoreWithReplay(std::int64_t score, const std::string& leaderboardId, std::string replay,
-                                      std::function<void(bool)> done) {
+void HttpGames::ReportScoreWithReplay(std::int64_t score, const std::string& leaderboardId,
+                                      std::string replay, std::function<void(bool)> done) {
     Debug("score " + std::to_string(score) + " for " + leaderboardId +
           (replay.empty() ? std::string() : " with its replay"));
     // In the outbox the report is taken: it reaches the server when the server answers.
@@ -324,9 +324,10 @@ void HttpGames::LoadLeaderFlight(const std::string& leaderboardId, int level, co
             answer.Ok() ? GamesWire::DecodeBase64(Text(answer.body, "replay")) : std::nullopt;
         // None kept yet is an answer like any other; only a failure is worth a line.
         if (!answer.Ok() && answer.status != 404)
-            Note(kWarning, "Games server: cannot read the leader's flight of level " + std::to_string(level) + " (" +
-                               answer.Describe() + ")");
-        Answer([ok = bytes.has_value(), replay = bytes ? std::string(bytes->begin(), bytes->end()) : std::string(),
+            Note(kWarning, "Games server: cannot read the leader's flight of level " + std::to_string(level) +
+                               " (" + answer.Describe() + ")");
+        Answer([ok = bytes.has_value(),
+                replay = bytes ? std::string(bytes->begin(), bytes->end()) : std::string(),
                 done = std::move(done)]() mutable {
             if (done) done(ok, std::move(replay));
         });
@@ -656,10 +657,11 @@ bool HttpGames::SendNextReport() {
         Json score{{"score", report->score}};
         if (!report->replay.empty())
             score["replay"] = GamesWire::EncodeBase64({report->replay.begin(), report->replay.end()});
-        answer = report->kind == OutboxReport::Kind::Score
-                     ? PlayerCall("POST", "/v1/leaderboards/" + GamesWire::PathPart(report->id) + "/scores", score)
-                     : PlayerCall("POST", "/v1/achievements/" + GamesWire::PathPart(report->id) + "/progress",
-                                  Json{{"percent", report->percent}});
+        answer =
+            report->kind == OutboxReport::Kind::Score
+                ? PlayerCall("POST", "/v1/leaderboards/" + GamesWire::PathPart(report->id) + "/scores", score)
+                : PlayerCall("POST", "/v1/achievements/" + GamesWire::PathPart(report->id) + "/progress",
+                             Json{{"percent", report->percent}});
     }
     const std::string what = (report->kind == OutboxReport::Kind::Score ? "a score for " : "progress of ") + report->id;
     if (answer.Ok()) {

@@ -52,8 +52,8 @@ void GPGServices::SubmitScoreToGPG(const std::string& LB_ID, std::int32_t score)
 }
 
 std::shared_ptr<const Replay> GPGServices::FlightOfHeight(const std::string& LB_ID, std::int32_t score) {
-    const bool marathonBoard = LB_ID == MarathonChamp_LB || LB_ID == Marathon17_32_LB || LB_ID == Marathon33_48_LB ||
-                               LB_ID == MarathonCasualChamp_LB;
+    const bool marathonBoard = LB_ID == MarathonChamp_LB || LB_ID == Marathon17_32_LB ||
+                               LB_ID == Marathon33_48_LB || LB_ID == MarathonCasualChamp_LB;
     if (!marathonBoard) return nullptr;
     // The recorder hands a marathon's flight to the keeper as the game becomes MARATHON_OVER,
     // before the controller reports its height: the flight just flown is the one that climbed it.

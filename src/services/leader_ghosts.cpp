@@ -25,7 +25,8 @@ void LeaderGhosts::Keep(std::shared_ptr<const Replay> flight) {
 }
 
 std::shared_ptr<const Replay> LeaderGhosts::GhostFor(int level, Replay::Difficulty difficulty) {
-    if (Settings().GetInt(kGhostLeaderSetting, 0) != 1 || !Games().IsSignedIn()) return kept_.BestOf(level, difficulty);
+    if (Settings().GetInt(kGhostLeaderSetting, 0) != 1 || !Games().IsSignedIn())
+        return kept_.BestOf(level, difficulty);
     Ask(level, difficulty);
     if (level < FlightTuning::kLevelCount) Ask(level + 1, difficulty);
     auto it = leaders_.find({level, difficulty});
@@ -40,25 +41,25 @@ void LeaderGhosts::Ask(int level, Replay::Difficulty difficulty) {
     if (!added && (!asked.answered || now - asked.at < kAnswerLasts)) return;
     asked.at = now;
     asked.answered = false;
-    Games().LoadLeaderFlight(
-        ProgressBoard(difficulty), level, DifficultyName(difficulty),
-        [this, alive = alive_, key = it->first](bool ok, std::string bytes) {
-            if (!*alive) return;
-            Asked& answer = leaders_[key];
-            answer.answered = true;
-            answer.at = std::chrono::steady_clock::now();
-            if (!ok) {
-                // None yet: the player's own best stands in until the leader has one.
-                answer.flight = nullptr;
-                return;
-            }
-            ReplayRead read = ReadReplay(bytes);
-            if (!read.replay) {
-                Log::Warning("The leader's flight of level " + std::to_string(key.first) + " does not read (" +
-                             read.message + ")");
-                answer.flight = nullptr;
-                return;
-            }
-            answer.flight = std::make_shared<const Replay>(std::move(*read.replay));
-        });
+    Games().LoadLeaderFlight(ProgressBoard(difficulty), level, DifficultyName(difficulty),
+                             [this, alive = alive_, key = it->first](bool ok, std::string bytes) {
+                                 if (!*alive) return;
+                                 Asked& answer = leaders_[key];
+                                 answer.answered = true;
+                                 answer.at = std::chrono::steady_clock::now();
+                                 if (!ok) {
+                                     // None yet: the player's own best stands in until the leader has one.
+                                     answer.flight = nullptr;
+                                     return;
+                                 }
+                                 ReplayRead read = ReadReplay(bytes);
+                                 if (!read.replay) {
+                                     Log::Warning("The leader's flight of level " +
+                                                  std::to_string(key.first) + " does not read (" +
+                                                  read.message + ")");
+                                     answer.flight = nullptr;
+                                     return;
+                                 }
+                                 answer.flight = std::make_shared<const Replay>(std::move(*read.replay));
+                             });
 }

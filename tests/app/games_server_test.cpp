@@ -1,13 +1,14 @@
 // The game against one real games server, end to end: fresh data folders flying headless as
 // players of one board, a third folder linked to the first player, and the account commands.
-#include <gtest/gtest.h>
+#include "support/games_server.h"
 
+#include <gtest/gtest.h>
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <fstream>
 #include <functional>
 #include <iterator>
-#include <fstream>
 #include <regex>
 #include <sstream>
 
@@ -15,7 +16,6 @@
 #include "platform/json.h"
 #include "server/support/api_client.h"
 #include "services/gpgs_ids.h"
-#include "support/games_server.h"
 #include "support/run_binary.h"
 
 namespace fs = std::filesystem;
@@ -220,7 +220,8 @@ TEST_F(BoardReplays, AMarathonIsRankedWithItsReplayAndTheLeadersFlightIsWatchedT
     EXPECT_EQ(top.body["entries"][0]["score"], std::stoi(height[1].str()));
     EXPECT_EQ(top.body["entries"][0]["hasReplay"], true) << top.text;
 
-    RunResult watched = Run({"replay", "--games-url", server->Url(), "--board", board, "--rank", "1", "--headless"});
+    RunResult watched =
+        Run({"replay", "--games-url", server->Url(), "--board", board, "--rank", "1", "--headless"});
     EXPECT_EQ(watched.exitCode, 0) << watched.err;
     EXPECT_EQ(watched.out, recorded + "\n");
     EXPECT_EQ(watched.err, "");
@@ -233,7 +234,8 @@ TEST_F(BoardReplays, AReplayThatCannotBeWatchedIsToldInOneLine) {
     ApiClient api(server->Port());
     const TestPlayer player = api.NewPlayer("Champion");
     const std::string champion = GPGSIds::leaderboard_tarvel_champion__easy;
-    ASSERT_EQ(api.Send("POST", "/v1/leaderboards/" + champion + "/scores", Json{{"score", 100}}, player.token).status,
+    ASSERT_EQ(api.Send("POST", "/v1/leaderboards/" + champion + "/scores", Json{{"score", 100}}, player.token)
+                  .status,
               200);
     struct Case {
         const char* what;
@@ -242,19 +244,32 @@ TEST_F(BoardReplays, AReplayThatCannotBeWatchedIsToldInOneLine) {
         std::string says;
     };
     const std::vector<Case> cases = {
-        {"no such board", {"--games-url", url, "--board", "CgkI_no_such_board", "--rank", "1"}, {}, "no board"},
-        {"no entry at the rank", {"--games-url", url, "--board", marathon, "--rank", "2"}, {}, "no entry at rank 2"},
-        {"no replay with the entry", {"--games-url", url, "--board", champion, "--rank", "1"}, {}, "no replay"},
-        {"a server out of reach", {"--games-url", "http://127.0.0.1:1", "--board", marathon, "--rank", "1"}, {},
+        {"no such board",
+         {"--games-url", url, "--board", "CgkI_no_such_board", "--rank", "1"},
+         {},
+         "no board"},
+        {"no entry at the rank",
+         {"--games-url", url, "--board", marathon, "--rank", "2"},
+         {},
+         "no entry at rank 2"},
+        {"no replay with the entry",
+         {"--games-url", url, "--board", champion, "--rank", "1"},
+         {},
+         "no replay"},
+        {"a server out of reach",
+         {"--games-url", "http://127.0.0.1:1", "--board", marathon, "--rank", "1"},
+         {},
          "cannot read the top"},
         {"a replay that does not read",
          {"--games-url", url, "--board", marathon, "--rank", "1"},
          [&] {
              // Only a store that went wrong would hand out such bytes: the server checks what it keeps.
              sqlite3* db = nullptr;
-             ASSERT_EQ(sqlite3_open(server->Db().substr(std::string("sqlite:").size()).c_str(), &db), SQLITE_OK);
+             ASSERT_EQ(sqlite3_open(server->Db().substr(std::string("sqlite:").size()).c_str(), &db),
+                       SQLITE_OK);
              sqlite3_busy_timeout(db, 5000);
-             EXPECT_EQ(sqlite3_exec(db, "UPDATE replays SET replay = X'534B59'", nullptr, nullptr, nullptr), SQLITE_OK);
+             EXPECT_EQ(sqlite3_exec(db, "UPDATE replays SET replay = X'534B59'", nullptr, nullptr, nullptr),
+                       SQLITE_OK);
              sqlite3_close(db);
          },
          "rank 1 of " + marathon + ": "},

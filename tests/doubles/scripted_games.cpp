@@ -83,8 +83,8 @@ void ScriptedGames::ReportScore(std::int64_t score, const std::string& leaderboa
     ReportScoreWithReplay(score, leaderboardId, {}, std::move(done));
 }
 
-void ScriptedGames::ReportScoreWithReplay(std::int64_t score, const std::string& leaderboardId, std::string replay,
-                                          std::function<void(bool)> done) {
+void ScriptedGames::ReportScoreWithReplay(std::int64_t score, const std::string& leaderboardId,
+                                          std::string replay, std::function<void(bool)> done) {
     scoreReplays_[leaderboardId] = std::move(replay);
     Record("report score", {std::to_string(score), leaderboardId});
     Complete([taken = Answer("report score"), done = std::move(done)] {
@@ -100,7 +100,8 @@ void ScriptedGames::ShareFlight(int level, const std::string& difficulty, std::s
     });
 }
 
-void ScriptedGames::LoadLeaderFlight(const std::string& leaderboardId, int level, const std::string& difficulty,
+void ScriptedGames::LoadLeaderFlight(const std::string& leaderboardId, int level,
+                                     const std::string& difficulty,
                                      std::function<void(bool, std::string)> done) {
     Record("load leader flight", {leaderboardId, std::to_string(level), difficulty});
     auto found = leaderFlights_.find({leaderboardId, std::to_string(level) + "/" + difficulty});

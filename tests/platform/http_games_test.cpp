@@ -17,8 +17,8 @@
 #include "platform/games_server_tools.h"
 #include "platform/log.h"
 #include "replay/replay.h"
-#include "services/gpgs_ids.h"
 #include "server/support/api_client.h"
+#include "services/gpgs_ids.h"
 #include "support/games_server.h"
 #include "support/pilot_marathon.h"
 #include "support/temp_folder.h"
@@ -317,7 +317,9 @@ TEST_F(HttpGamesTest, AMarathonHeightWaitsWithItsReplayAcrossARunAndIsRankedWith
     {
         auto games = Client(data);
         ASSERT_EQ(server->Stop(), 0);
-        EXPECT_TRUE(Taken(*games, [&](auto done) { games->ReportScoreWithReplay(flown.height, board, flown.replay, done); }));
+        EXPECT_TRUE(Taken(*games, [&](auto done) {
+            games->ReportScoreWithReplay(flown.height, board, flown.replay, done);
+        }));
         const auto start = std::chrono::steady_clock::now();
         EXPECT_EQ(games->Flush(start + 10s, start + 10s), "");
         EXPECT_EQ(games->WaitingReports(), 1u) << "a score that could not be sent stays queued";
@@ -333,7 +335,8 @@ TEST_F(HttpGamesTest, AMarathonHeightWaitsWithItsReplayAcrossARunAndIsRankedWith
     const Json& entry = top.body["entries"][0];
     EXPECT_EQ(entry["score"], flown.height);
     EXPECT_EQ(entry["hasReplay"], true) << top.text;
-    const ApiResponse kept = api.Get("/v1/leaderboards/" + board + "/replays/" + entry["playerId"].get<std::string>());
+    const ApiResponse kept =
+        api.Get("/v1/leaderboards/" + board + "/replays/" + entry["playerId"].get<std::string>());
     ASSERT_EQ(kept.status, 200) << kept.text;
     EXPECT_EQ(kept.body["replay"], GamesWire::EncodeBase64({flown.replay.begin(), flown.replay.end()}));
 }
@@ -345,11 +348,14 @@ TEST_F(HttpGamesTest, AScoreWhoseReplayTheServerRefusesIsDroppedWithOneErrorLine
     auto games = Client(data);
     // Past the largest replay the server takes: it is refused before it is read.
     const std::string tooLarge(300 * 1024, 'r');
-    EXPECT_TRUE(Taken(*games, [&](auto done) { games->ReportScoreWithReplay(flown.height + 1, board, tooLarge, done); }));
-    EXPECT_TRUE(Taken(*games, [&](auto done) { games->ReportScoreWithReplay(flown.height, board, flown.replay, done); }));
+    EXPECT_TRUE(Taken(
+        *games, [&](auto done) { games->ReportScoreWithReplay(flown.height + 1, board, tooLarge, done); }));
+    EXPECT_TRUE(Taken(
+        *games, [&](auto done) { games->ReportScoreWithReplay(flown.height, board, flown.replay, done); }));
     EXPECT_TRUE(PumpUntil(*games, [&] { return games->WaitingReports() == 0; }));
     games->Pump();
-    EXPECT_EQ(Profile(data)["leaderboards"][board].value("best", 0), flown.height) << "the one behind it arrived";
+    EXPECT_EQ(Profile(data)["leaderboards"][board].value("best", 0), flown.height)
+        << "the one behind it arrived";
     int errors = 0;
     for (const Log::Entry& entry : log.Entries())
         if (entry.level == Log::Level::Error) {
@@ -365,7 +371,8 @@ TEST_F(HttpGamesTest, AFlightSharedByTheBoardsLeaderIsReadByAnotherPlayer) {
     auto other = Client(Data("other"));
     auto leaderFlight = [&](GamesClient& games, int level) {
         std::optional<std::string> read;
-        games.LoadLeaderFlight(board, level, "EASY", [&](bool ok, std::string bytes) { read = ok ? bytes : "(none)"; });
+        games.LoadLeaderFlight(board, level, "EASY",
+                               [&](bool ok, std::string bytes) { read = ok ? bytes : "(none)"; });
         return Await(games, read);
     };
     EXPECT_EQ(leaderFlight(*other, 1), "(none)") << "nobody on the board yet";

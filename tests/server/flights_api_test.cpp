@@ -9,7 +9,9 @@ namespace {
 const std::string kChampion = "/v1/leaderboards/CgkI0000000000000J";
 const std::string kMarathonEasy = "/v1/leaderboards/CgkI0000000000000H";
 
-std::string Base64Of(const std::string& text) { return EncodeBase64(Bytes(text.begin(), text.end())); }
+std::string Base64Of(const std::string& text) {
+    return EncodeBase64(Bytes(text.begin(), text.end()));
+}
 
 class FlightsApi : public ServerTest {
 protected:
@@ -20,7 +22,8 @@ protected:
         return Put(player, where, Json{{"replay", Base64Of(replay)}});
     }
     void Rank(const TestPlayer& player, int score) {
-        ASSERT_EQ(client->Send("POST", kChampion + "/scores", Json{{"score", score}}, player.token).status, 200);
+        ASSERT_EQ(client->Send("POST", kChampion + "/scores", Json{{"score", score}}, player.token).status,
+                  200);
     }
     std::int64_t Flights() { return Sql("SELECT COUNT(*) FROM flights").rows.at(0).Int(0); }
 };
@@ -42,7 +45,8 @@ TEST_P(FlightsApi, EachPlayerKeepsOneFlightALevelAndDifficultyAndTheBoardLeaders
     ASSERT_EQ(leader.status, 200) << leader.text;
     EXPECT_EQ(leader.body["playerId"], bob.id);
     EXPECT_EQ(leader.body["replay"], Base64Of("bob's better"));
-    EXPECT_EQ(client->Get(kChampion + "/leader/flights/3/NORMAL").status, 404) << "the leader has none at NORMAL";
+    EXPECT_EQ(client->Get(kChampion + "/leader/flights/3/NORMAL").status, 404)
+        << "the leader has none at NORMAL";
     EXPECT_EQ(client->Get(kMarathonEasy + "/leader/flights/3/EASY").status, 404) << "a board without entries";
 
     // The leader changes with the board.
@@ -81,8 +85,8 @@ TEST_P(FlightsApi, ARefusedFlightKeepsNothing) {
         {"another player named", "3/EASY", Json{{"replay", replay}, {"playerId", bob.id}}.dump(), &ann, 403},
     };
     for (const Case& c : cases) {
-        const ApiResponse answer =
-            client->SendRaw("PUT", "/v1/players/me/flights/" + c.path, c.body, c.player ? c.player->token : "");
+        const ApiResponse answer = client->SendRaw("PUT", "/v1/players/me/flights/" + c.path, c.body,
+                                                   c.player ? c.player->token : "");
         EXPECT_EQ(answer.status, c.status) << c.what << ": " << answer.text;
     }
     EXPECT_EQ(Flights(), 0);

@@ -61,10 +61,12 @@ public:
     void LoadAchievements(std::function<void(bool, std::vector<AchievementState>)> done) override {
         real_.LoadAchievements(std::move(done));
     }
-    void ReportScoreWithReplay(std::int64_t s, const std::string& id, std::string r, std::function<void(bool)> done) override {
+    void ReportScoreWithReplay(std::int64_t s, const std::string& id, std::string r,
+                               std::function<void(bool)> done) override {
         real_.ReportScoreWithReplay(s, id, std::move(r), std::move(done));
     }
-    void ShareFlight(int level, const std::string& d, std::string r, std::function<void(bool)> done) override {
+    void ShareFlight(int level, const std::string& d, std::string r,
+                     std::function<void(bool)> done) override {
         real_.ShareFlight(level, d, std::move(r), std::move(done));
     }
     void LoadLeaderFlight(const std::string& id, int level, const std::string& d,
