@@ -34,5 +34,5 @@ struct Core {
     CoreSettings settings = {};
     SessionCache sessions = {};
     TopCache tops = {};
-    FlightStore* flights = nullptr;  ///< the flights kept for ghosts; none: their endpoints answer 404
+    FlightStore* ghostFlights = nullptr;  ///< the flights kept for ghosts; none: their endpoints answer 404
 };

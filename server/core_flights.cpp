@@ -36,8 +36,8 @@ private:
 };
 
 FlightStore& Flights(Core& core) {
-    if (!core.flights) throw Refusal(RefusalKind::NotFound, "this server keeps no flights");
-    return *core.flights;
+    if (!core.ghostFlights) throw Refusal(RefusalKind::NotFound, "this server keeps no flights");
+    return *core.ghostFlights;
 }
 
 }  // namespace
