@@ -238,7 +238,17 @@ std::variant<CommandLine, int> ParseCommandLine(int argc, const char* const* arg
     auto* replayCmd = app.add_subcommand("replay", "watch a replay; headless, print how its flight ended");
     std::string replayFile;
     bool replayHeadless = false;
-    replayCmd->add_option("FILE", replayFile, "the replay")->required();
+    std::string replayUrl;
+    auto* replayFileOpt = replayCmd->add_option("FILE", replayFile, "the replay file");
+    replayCmd->add_option("--games-url", replayUrl, "the games server whose board to watch")
+        ->check(GamesUrl());
+    auto* boardOpt =
+        replayCmd->add_option("--board", line.replayBoard, "the leaderboard whose entry to watch");
+    auto* rankOpt = replayCmd->add_option("--rank", line.replayRank, "the entry's rank, 1 for the leader")
+                        ->check(CLI::Range(1, kDeepestWatchedRank));
+    boardOpt->needs(rankOpt);
+    rankOpt->needs(boardOpt);
+    replayFileOpt->excludes(boardOpt);
     replayCmd->add_flag("--headless", replayHeadless, "fly it without a window and print the outcome");
     replayCmd->add_option("--speed", line.replaySpeed, "1, 2 or 4 times as fast")
         ->check(CLI::IsMember({1, 2, 4}));
@@ -282,6 +292,16 @@ std::variant<CommandLine, int> ParseCommandLine(int argc, const char* const* arg
     } else if (replayCmd->parsed()) {
         line.action = CommandLine::Action::Replay;
         line.replayFile = replayFile;
+        const std::string& url = !replayUrl.empty() ? replayUrl : gamesUrl;
+        if (*boardOpt && url.empty()) {
+            err << "skyrocket replay: --board and --rank need --games-url, the server whose board it is\n";
+            return kBadCommandLine;
+        }
+        if (!*boardOpt && !*replayFileOpt) {
+            err << "skyrocket replay: name a replay FILE, or --games-url URL --board ID --rank N\n";
+            return kBadCommandLine;
+        }
+        if (*boardOpt) line.gamesUrl = GamesServerUrl::Parse(url);
         options.headless = options.headless || replayHeadless;
     } else if (verify->parsed()) {
         line.action = CommandLine::Action::LevelsVerify;
@@ -341,6 +361,9 @@ int RunCommandLine(int argc, char** argv) {
     }
     if (line.action == CommandLine::Action::LevelsVerify)
         return VerifyLevels(line.onlyLevel, line.onlyDifficulty, std::cout);
+    if (line.action == CommandLine::Action::Replay && line.gamesUrl)
+        return WatchBoardReplayCommand(*line.gamesUrl, line.replayBoard, line.replayRank, line.game.headless,
+                                       line.replaySpeed, std::cout, std::cerr);
     if (line.action == CommandLine::Action::Replay)
         return RunReplayCommand(line.replayFile, line.game.headless, line.replaySpeed, std::cout, std::cerr);
     return Play(line);

@@ -22,13 +22,15 @@ struct CommandLine {
     bool asInt = false;
     std::filesystem::path settingsDataDir;
     std::filesystem::path gamesDumpDir;  ///< GamesDump: the folder named last, empty for the default
-    std::optional<GamesServerUrl> gamesUrl;  ///< GamesDump and the account commands: the server
+    std::optional<GamesServerUrl> gamesUrl;  ///< GamesDump, the account commands, Replay of a board
     std::filesystem::path accountDataDir;    ///< the account commands' data folder, empty for the default
     std::string linkCode;                    ///< AccountLink
     std::optional<int> onlyLevel;        ///< LevelsVerify
     std::optional<std::string> onlyDifficulty;
     std::filesystem::path replayFile;  ///< Replay: the file; game.headless says how
     int replaySpeed = 1;
+    std::string replayBoard;  ///< Replay from a games server (gamesUrl): the board and the entry's rank
+    int replayRank = 0;
 };
 
 /// Reads the command line. One that runs nothing (--help, --version, a mistake) gives its exit

@@ -24,6 +24,7 @@
 #include "replay_viewer.h"
 #include "script_runner.h"
 #include "script_setup.h"
+#include "services/leader_ghosts.h"
 
 namespace {
 
@@ -80,6 +81,11 @@ GameApp::GameApp(const GameOptions& options)
     UseAds(ads_.get());
     replays_ = std::make_unique<ReplayFolder>(options_.dataDir / "replays");
     UseReplays(replays_.get());
+    if (options_.gamesUrl) {
+        leaderGhosts_ = std::make_unique<LeaderGhosts>(*replays_);
+        UseReplays(leaderGhosts_.get());
+        UseGhosts(leaderGhosts_.get());
+    }
 
     engine_ = std::make_unique<Engine>();
     engine_->AddInputPump([this] {
@@ -107,7 +113,9 @@ GameApp::~GameApp() {
     engine_.reset();
     watcher_.reset();
     backend_.reset();
+    UseGhosts(nullptr);
     UseReplays(nullptr);
+    leaderGhosts_.reset();
     replays_.reset();
     UseAds(nullptr);
     UseGames(nullptr);

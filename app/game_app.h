@@ -18,6 +18,7 @@ class FolderLock;
 class AdsService;
 class Backend;
 class ReplayFolder;
+class LeaderGhosts;
 class ReplayWatcher;
 
 /// What the command line chose for a run.
@@ -73,6 +74,7 @@ private:
     std::unique_ptr<GamesClient> games_;
     std::unique_ptr<AdsService> ads_;
     std::unique_ptr<ReplayFolder> replays_;
+    std::unique_ptr<LeaderGhosts> leaderGhosts_;  // with the games server: in front of replays_
     std::unique_ptr<Backend> backend_;
     std::unique_ptr<ReplayWatcher> watcher_;
     std::unique_ptr<Engine> engine_;  // last: it goes first, while the services still exist

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/engine.h"
+#include "platform/games_server_tools.h"
 #include "platform/log.h"
 #include "platform/sdl/sdl_backend.h"
 #include "replay/replay.h"
@@ -51,4 +52,22 @@ int PlayReplayCommand(const std::shared_ptr<const Replay>& replay, const std::st
         return 1;
     }
     return 0;
+}
+
+int WatchBoardReplayCommand(const GamesServerUrl& url, const std::string& board, int rank, bool headless,
+                            int speed, std::ostream& out, std::ostream& err) {
+    Log::ToConsole(Log::Level::Error);
+    const GamesToolResult fetched = FetchBoardReplay(url, board, rank);
+    if (!fetched.Ok()) {
+        err << "skyrocket: " << fetched.error << "\n";
+        return 1;
+    }
+    const std::string name = "rank " + std::to_string(rank) + " of " + board;
+    ReplayRead read = ReadReplay(fetched.output);
+    if (!read.replay) {
+        err << "skyrocket: " << name << ": " << read.message << "\n";
+        return 1;
+    }
+    return PlayReplayCommand(std::make_shared<const Replay>(std::move(*read.replay)), name, headless, speed,
+                             out, err);
 }

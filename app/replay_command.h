@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/games_server_api.h"
+
 struct Replay;
 
 /// Reads the replay and plays it: in a window at `speed` (1, 2 or 4), or headless. Prints how the
@@ -18,3 +20,10 @@ int RunReplayCommand(const std::filesystem::path& file, bool headless, int speed
 /// messages.
 int PlayReplayCommand(const std::shared_ptr<const Replay>& replay, const std::string& name, bool headless,
                       int speed, std::ostream& out, std::ostream& err);
+
+/// Fetches the replay of the entry of rank `rank` on a games server's board and plays it as
+/// RunReplayCommand does. Waits for the server before any window opens; no such board, no entry
+/// at that rank, no replay with it, a server out of reach or a replay that does not read is told
+/// on err in one line, with exit 1.
+int WatchBoardReplayCommand(const GamesServerUrl& url, const std::string& board, int rank, bool headless,
+                            int speed, std::ostream& out, std::ostream& err);

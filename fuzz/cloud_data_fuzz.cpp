@@ -58,6 +58,13 @@ public:
     void LoadAchievements(std::function<void(bool, std::vector<AchievementState>)> done) override {
         pending_.Post([done = std::move(done)] { done(true, {}); });
     }
+    void ShareFlight(int, const std::string&, std::string, std::function<void(bool)> done) override {
+        pending_.Post([done = std::move(done)] { done(false); });
+    }
+    void LoadLeaderFlight(const std::string&, int, const std::string&,
+                          std::function<void(bool, std::string)> done) override {
+        pending_.Post([done = std::move(done)] { done(false, {}); });
+    }
     void OnAchievementUnlocked(std::function<void(const std::string&)>) override {}
     void LoadPlayerName(std::function<void(bool, std::string)> done) override {
         pending_.Post([done = std::move(done)] { done(true, "fuzz"); });

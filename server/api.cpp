@@ -117,7 +117,8 @@ Reply RefusalReply(const Refusal& refusal, OrderedJson more) {
 void AddRoutes(httplib::Server& server, ApiContext& api) {
     std::vector<Route> routes;
     // The library tries the patterns in order: the requests that come most often first.
-    for (auto group : {LeaderboardRoutes, PlayerRoutes, AchievementRoutes, SavedGameRoutes, ServiceRoutes})
+    for (auto group :
+         {LeaderboardRoutes, PlayerRoutes, AchievementRoutes, SavedGameRoutes, FlightRoutes, ServiceRoutes})
         for (auto& route : group()) routes.push_back(std::move(route));
 
     for (const Route& route : routes) {

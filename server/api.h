@@ -70,6 +70,7 @@ std::vector<Route> PlayerRoutes();
 std::vector<Route> LeaderboardRoutes();
 std::vector<Route> AchievementRoutes();
 std::vector<Route> SavedGameRoutes();
+std::vector<Route> FlightRoutes();   // the flights kept for ghosts (api_flights.cpp)
 std::vector<Route> ServiceRoutes();  // catalog, health and metrics
 
 /// Adds every route to the server, each wrapped in the shared checks.

@@ -24,6 +24,8 @@ struct CoreSettings {
     std::chrono::seconds linkCodeLifetime{600};
 };
 
+class FlightStore;
+
 struct Core {
     Storage& storage;
     const Catalog& catalog;
@@ -32,4 +34,5 @@ struct Core {
     CoreSettings settings = {};
     SessionCache sessions = {};
     TopCache tops = {};
+    FlightStore* ghostFlights = nullptr;  ///< the flights kept for ghosts; none: their endpoints answer 404
 };

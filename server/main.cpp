@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "core.h"
+#include "core_flights.h"
 #include "flight_checker.h"
 #include "game_score_check.h"
 #include "http_server.h"
@@ -88,6 +89,8 @@ int main(int argc, char** argv) {
                   {std::chrono::seconds(options.sessionLifetimeS), std::chrono::seconds(600)}};
         RateLimiter limiter(options.playerRate, options.playerBurst, SystemNowUs);
         Metrics metrics;
+        const std::unique_ptr<FlightStore> ghostFlights = MakeSqlFlights(storage->Engine());
+        core.ghostFlights = ghostFlights.get();
         ApiContext api{core, limiter, metrics};
         HttpServer server(api, options.tls, {options.threads});
         const int port = server.Bind(options.host, options.port);

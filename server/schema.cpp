@@ -63,6 +63,16 @@ constexpr const char* kVersions[] = {
         updated_at BIGINT NOT NULL,
         PRIMARY KEY(player_id, name));
     )sql",
+    // 2: each player's flight of each level and difficulty, shared for others to race as a ghost.
+    R"sql(
+    CREATE TABLE flights(
+        player_id TEXT NOT NULL REFERENCES players(id),
+        level BIGINT NOT NULL,
+        difficulty TEXT NOT NULL,
+        replay BYTES NOT NULL,
+        kept_at BIGINT NOT NULL,
+        PRIMARY KEY(player_id, level, difficulty));
+    )sql",
 };
 
 std::string ForEngine(std::string sql, std::string_view bytesType) {

@@ -37,6 +37,15 @@ public:
             if (done) done(false, {});
         });
     }
+    void ShareFlight(int, const std::string&, std::string, std::function<void(bool)> done) override {
+        Refuse(std::move(done));
+    }
+    void LoadLeaderFlight(const std::string&, int, const std::string&,
+                          std::function<void(bool, std::string)> done) override {
+        pending_.Post([done = std::move(done)] {
+            if (done) done(false, {});
+        });
+    }
     void OnAchievementUnlocked(std::function<void(const std::string&)>) override {}
     void LoadPlayerName(std::function<void(bool, std::string)> done) override {
         pending_.Post([done = std::move(done)] {

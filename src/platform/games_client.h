@@ -84,6 +84,14 @@ public:
     /// Submits a score to a leaderboard; done tells whether it was taken.
     virtual void ReportScore(std::int64_t score, const std::string& leaderboardId,
                              std::function<void(bool)> done) = 0;
+    /// Submits a score with the replay of the flight that made it (the bytes of its replay file),
+    /// for a service that ranks a score by its flight; done tells whether it was taken. A service
+    /// that does not look at flights reports the score alone.
+    virtual void ReportScoreWithReplay(std::int64_t score, const std::string& leaderboardId,
+                                       std::string replay, std::function<void(bool)> done) {
+        (void)replay;
+        ReportScore(score, leaderboardId, std::move(done));
+    }
     /// Reads the local player's best score on a leaderboard: done(true, best), with no best when
     /// the player has no score there yet; done(false, nothing) on any failure or while signed out.
     virtual void LoadPlayerScore(const std::string& leaderboardId,
@@ -99,6 +107,15 @@ public:
     /// Reports achievement progress in percent (100 unlocks it); done tells whether it was taken.
     virtual void ReportProgress(const std::string& achievementId, double percent,
                                 std::function<void(bool)> done) = 0;
+    /// Shares the local player's flight of a level at a difficulty ("EASY" or "NORMAL"): the bytes
+    /// of its replay file, kept in place of the one shared before for others to race; done tells
+    /// whether it was kept. A service that keeps no flights answers false.
+    virtual void ShareFlight(int level, const std::string& difficulty, std::string replay,
+                             std::function<void(bool)> done) = 0;
+    /// Reads the flight the leader of a board shared of a level at a difficulty: done(true, bytes
+    /// of its replay file); done(false, "") when there is none, on any failure or while signed out.
+    virtual void LoadLeaderFlight(const std::string& leaderboardId, int level, const std::string& difficulty,
+                                  std::function<void(bool, std::string)> done) = 0;
     /// Reads the local player's standing on every achievement of the catalog, in its order.
     virtual void LoadAchievements(std::function<void(bool, std::vector<AchievementState>)> done) = 0;
     /// Sets what runs, from a later Pump, each time a report unlocks an achievement that was

@@ -22,7 +22,8 @@ constexpr const char* kSchema = R"sql(
         kind TEXT NOT NULL CHECK (kind IN ('score', 'progress')),
         id TEXT NOT NULL,
         score INTEGER NOT NULL,
-        percent REAL NOT NULL);
+        percent REAL NOT NULL,
+        replay BLOB);
     CREATE TABLE IF NOT EXISTS submissions(
         player TEXT NOT NULL, board TEXT NOT NULL, count INTEGER NOT NULL, PRIMARY KEY (player, board));
 )sql";
@@ -38,6 +39,24 @@ int Exec(sqlite3* db, const char* sql, Bind bind) {
 
 void BindText(sqlite3_stmt* stmt, int index, const std::string& text) {
     sqlite3_bind_text(stmt, index, text.c_str(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+}
+
+/// Whether the reports carry replays: an outbox.db written before they did has no such column.
+int HasReplayColumn(sqlite3* db, bool& has) {
+    Stmt stmt;
+    if (int rc = Prepare(db, "SELECT 1 FROM pragma_table_info('reports') WHERE name = 'replay'", stmt);
+        rc != SQLITE_OK)
+        return rc;
+    const int rc = sqlite3_step(stmt.get());
+    has = rc == SQLITE_ROW;
+    return rc == SQLITE_ROW || rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
+
+/// Gives an older outbox.db the column of the replays, keeping its reports.
+int AddReplayColumn(sqlite3* db) {
+    bool has = false;
+    if (int rc = HasReplayColumn(db, has); rc != SQLITE_OK || has) return rc;
+    return sqlite3_exec(db, "ALTER TABLE reports ADD COLUMN replay BLOB", nullptr, nullptr, nullptr);
 }
 
 }  // namespace
@@ -58,6 +77,7 @@ public:
             file_,
             [&](sqlite3* db) {
                 int rc = sqlite3_exec(db, kSchema, nullptr, nullptr, nullptr);
+                if (rc == SQLITE_OK) rc = AddReplayColumn(db);
                 if (rc == SQLITE_OK) rc = Read(db, rows, counts);
                 return rc;
             },
@@ -78,13 +98,20 @@ public:
         if (!db_) return {};
         int rc = sqlite3_exec(db_.get(), "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
         if (rc == SQLITE_OK)
-            rc = Exec(db_.get(), "INSERT INTO reports(player, kind, id, score, percent) VALUES(?1, ?2, ?3, ?4, ?5)",
+            rc = Exec(db_.get(),
+                      "INSERT INTO reports(player, kind, id, score, percent, replay) VALUES(?1, ?2, ?3, ?4, "
+                      "?5, ?6)",
                       [&](sqlite3_stmt* s) {
                           BindText(s, 1, entry.player);
                           BindText(s, 2, entry.kind == OutboxReport::Kind::Score ? "score" : "progress");
                           BindText(s, 3, entry.id);
                           sqlite3_bind_int64(s, 4, entry.score);
                           sqlite3_bind_double(s, 5, entry.percent);
+                          if (entry.replay.empty())
+                              sqlite3_bind_null(s, 6);
+                          else
+                              sqlite3_bind_blob(s, 6, entry.replay.data(),
+                                                static_cast<int>(entry.replay.size()), SQLITE_TRANSIENT);
                       });
         const std::int64_t rowid = sqlite3_last_insert_rowid(db_.get());
         if (rc == SQLITE_OK && entry.kind == OutboxReport::Kind::Score)
@@ -111,8 +138,15 @@ public:
 
     static int Read(sqlite3* db, std::vector<std::shared_ptr<Entry>>& rows,
                     std::map<std::pair<std::string, std::string>, int>& counts) {
+        bool replays = false;
+        int rc = HasReplayColumn(db, replays);
+        if (rc != SQLITE_OK) return rc;
         Stmt stmt;
-        int rc = Prepare(db, "SELECT seq, player, kind, id, score, percent FROM reports ORDER BY seq", stmt);
+        rc =
+            Prepare(db,
+                    replays ? "SELECT seq, player, kind, id, score, percent, replay FROM reports ORDER BY seq"
+                            : "SELECT seq, player, kind, id, score, percent, NULL FROM reports ORDER BY seq",
+                    stmt);
         if (rc != SQLITE_OK) return rc;
         while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW) {
             auto entry = std::make_shared<Entry>();
@@ -122,6 +156,9 @@ public:
             entry->id = std::string(ColumnText(stmt.get(), 3));
             entry->score = sqlite3_column_int64(stmt.get(), 4);
             entry->percent = sqlite3_column_double(stmt.get(), 5);
+            if (const void* replay = sqlite3_column_blob(stmt.get(), 6))
+                entry->replay.assign(static_cast<const char*>(replay),
+                                     static_cast<std::size_t>(sqlite3_column_bytes(stmt.get(), 6)));
             rows.push_back(std::move(entry));
         }
         if (rc != SQLITE_DONE) return rc;

@@ -1,4 +1,4 @@
-// The reports that wait for the games server: scores and achievement progress, kept in
+// The reports that wait for the games server: scores (with their replays) and achievement progress, kept in
 // outbox.db in the data folder until the server has taken them, so that neither a server out of
 // reach nor a game that ends first loses one. Sent in the order they were made, across runs too.
 #pragma once
@@ -23,6 +23,7 @@ struct OutboxReport {
     std::string id;      ///< the leaderboard or achievement
     std::int64_t score = 0;
     double percent = 0;
+    std::string replay;  ///< a score's proof: the bytes of its flight's replay file, or none
 };
 
 /// The outbox of one data folder. Add never waits: the report is in memory at once and goes into

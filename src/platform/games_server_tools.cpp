@@ -148,3 +148,31 @@ GamesToolResult DumpServerGames(const GamesServerUrl& url, const fs::path& dataD
     // Saved-game data is whatever bytes the game wrote; bytes that are not UTF-8 print as U+FFFD.
     return {dump.dump(-1, ' ', false, Ordered::error_handler_t::replace) + "\n", {}};
 }
+
+GamesToolResult FetchBoardReplay(const GamesServerUrl& url, const std::string& board, int rank) {
+    if (rank < 1 || rank > kDeepestWatchedRank)
+        return {{},
+                "rank " + std::to_string(rank) + " cannot be watched: ranks 1 to " +
+                    std::to_string(kDeepestWatchedRank) + " can"};
+    GamesServerApi api(url);
+    const std::string path = "/v1/leaderboards/" + GamesWire::PathPart(board);
+    const GamesAnswer top = api.Send("GET", path + "/top?limit=" + std::to_string(rank));
+    if (top.status == 404) return {{}, "the games server has no board " + board};
+    if (!top.Ok()) return {{}, Failed("read the top of " + board, top)};
+    const Json* entry = nullptr;
+    if (top.body.is_object() && top.body.contains("entries") && top.body["entries"].is_array())
+        for (const Json& item : top.body["entries"])
+            if (Number(item, "rank") == rank) entry = &item;
+    if (!entry) return {{}, "the board " + board + " has no entry at rank " + std::to_string(rank)};
+    const std::string player = Text(*entry, "playerId");
+    const bool hasReplay = entry->contains("hasReplay") && (*entry)["hasReplay"].is_boolean() &&
+                           (*entry)["hasReplay"].get<bool>();
+    const std::string whose = "rank " + std::to_string(rank) + " of " + board;
+    if (!hasReplay || player.empty()) return {{}, "no replay is kept with " + whose};
+    const GamesAnswer replay = api.Send("GET", path + "/replays/" + GamesWire::PathPart(player));
+    if (replay.status == 404) return {{}, "no replay is kept with " + whose};
+    if (!replay.Ok()) return {{}, Failed("read the replay of " + whose, replay)};
+    std::optional<std::vector<std::uint8_t>> bytes = GamesWire::DecodeBase64(Text(replay.body, "replay"));
+    if (!bytes) return {{}, "the replay of " + whose + " came as no base64"};
+    return {std::string(bytes->begin(), bytes->end()), {}};
+}

@@ -1,6 +1,6 @@
 // The account commands of the command line, against the games server: a link code for a second
-// device, the link itself, and the player's view as JSON. Each waits for the server: for the
-// command line, never for the game thread.
+// device, the link itself, the player's view as JSON, and a board entry's replay. Each waits for the server:
+// for the command line, never for the game thread.
 #pragma once
 
 #include <filesystem>
@@ -29,3 +29,11 @@ GamesToolResult LinkDataFolder(const GamesServerUrl& url, const std::string& cod
 /// "savedGames":{NAME:{"data":TEXT,"description":TEXT,"playedTimeMs":N,"hasCover":BOOL}}}. The
 /// server keeps no count of submissions: they are this data folder's own. Changes nothing.
 GamesToolResult DumpServerGames(const GamesServerUrl& url, const std::filesystem::path& dataDir);
+
+/// The first rank a board entry's replay can be fetched by: the server's top goes no further.
+inline constexpr int kDeepestWatchedRank = 100;
+
+/// The replay kept with the entry of rank `rank` (1 to kDeepestWatchedRank) of a board: its bytes
+/// as output (a replay file, not read yet), or why there are none: no such board, no entry at
+/// that rank, no replay with it, a server out of reach. Asks nobody's account.
+GamesToolResult FetchBoardReplay(const GamesServerUrl& url, const std::string& board, int rank);

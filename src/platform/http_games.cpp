@@ -172,11 +172,17 @@ void HttpGames::SignIn(std::function<void(bool)> done) {
 }
 
 void HttpGames::ReportScore(std::int64_t score, const std::string& leaderboardId, std::function<void(bool)> done) {
-    Debug("score " + std::to_string(score) + " for " + leaderboardId);
+    ReportScoreWithReplay(score, leaderboardId, {}, std::move(done));
+}
+
+void HttpGames::ReportScoreWithReplay(std::int64_t score, const std::string& leaderboardId,
+                                      std::string replay, std::function<void(bool)> done) {
+    Debug("score " + std::to_string(score) + " for " + leaderboardId +
+          (replay.empty() ? std::string() : " with its replay"));
     // In the outbox the report is taken: it reaches the server when the server answers.
     const bool taken = IsSignedIn() && FindCatalogBoard(leaderboardId);
     if (taken) {
-        outbox_->Add({OutboxReport::Kind::Score, playerId_, leaderboardId, score, 0});
+        outbox_->Add({OutboxReport::Kind::Score, playerId_, leaderboardId, score, 0, std::move(replay)});
         WakeWorker();
     }
     pending_.Post([taken, done = std::move(done)] {
@@ -188,7 +194,7 @@ void HttpGames::ReportProgress(const std::string& achievementId, double percent,
     Debug("progress of " + achievementId);
     const bool taken = IsSignedIn() && FindCatalogAchievement(achievementId) && percent >= 0 && percent <= 100;
     if (taken) {
-        outbox_->Add({OutboxReport::Kind::Progress, playerId_, achievementId, 0, percent});
+        outbox_->Add({OutboxReport::Kind::Progress, playerId_, achievementId, 0, percent, {}});
         WakeWorker();
     }
     pending_.Post([taken, done = std::move(done)] {
@@ -276,6 +282,54 @@ void HttpGames::LoadAchievements(std::function<void(bool, std::vector<Achievemen
         if (answer.Ok()) unlockedKnown_ = true;
         Answer([ok = answer.Ok(), states = std::move(states), done = std::move(done)]() mutable {
             if (done) done(ok, std::move(states));
+        });
+    });
+}
+
+void HttpGames::ShareFlight(int level, const std::string& difficulty, std::string replay,
+                            std::function<void(bool)> done) {
+    if (!IsSignedIn() || replay.empty()) {
+        pending_.Post([done = std::move(done)] {
+            if (done) done(false);
+        });
+        return;
+    }
+    Ask([this, level, difficulty, replay = std::move(replay), done = std::move(done)]() mutable {
+        const std::string where = std::to_string(level) + "/" + GamesWire::PathPart(difficulty);
+        const GamesAnswer answer =
+            PlayerCall("PUT", "/v1/players/me/flights/" + where,
+                       Json{{"replay", GamesWire::EncodeBase64({replay.begin(), replay.end()})}});
+        if (!answer.Ok())
+            Note(kWarning, "Games server: the flight of level " + std::to_string(level) + " " + difficulty +
+                               " was not shared (" + answer.Describe() + ")");
+        Answer([ok = answer.Ok(), done = std::move(done)] {
+            if (done) done(ok);
+        });
+    });
+}
+
+void HttpGames::LoadLeaderFlight(const std::string& leaderboardId, int level, const std::string& difficulty,
+                                 std::function<void(bool, std::string)> done) {
+    if (!IsSignedIn()) {
+        pending_.Post([done = std::move(done)] {
+            if (done) done(false, {});
+        });
+        return;
+    }
+    Ask([this, leaderboardId, level, difficulty, done = std::move(done)]() mutable {
+        const GamesAnswer answer =
+            api_->Send("GET", "/v1/leaderboards/" + GamesWire::PathPart(leaderboardId) + "/leader/flights/" +
+                                  std::to_string(level) + "/" + GamesWire::PathPart(difficulty));
+        std::optional<std::vector<std::uint8_t>> bytes =
+            answer.Ok() ? GamesWire::DecodeBase64(Text(answer.body, "replay")) : std::nullopt;
+        // None kept yet is an answer like any other; only a failure is worth a line.
+        if (!answer.Ok() && answer.status != 404)
+            Note(kWarning, "Games server: cannot read the leader's flight of level " + std::to_string(level) +
+                               " (" + answer.Describe() + ")");
+        Answer([ok = bytes.has_value(),
+                replay = bytes ? std::string(bytes->begin(), bytes->end()) : std::string(),
+                done = std::move(done)]() mutable {
+            if (done) done(ok, std::move(replay));
         });
     });
 }
@@ -600,11 +654,14 @@ bool HttpGames::SendNextReport() {
     const bool readFirst = report->kind == OutboxReport::Kind::Progress && !unlockedKnown_;
     GamesAnswer answer = readFirst ? LoadUnlocked() : GamesAnswer{};
     if (!readFirst || answer.Ok()) {
-        answer = report->kind == OutboxReport::Kind::Score
-                     ? PlayerCall("POST", "/v1/leaderboards/" + GamesWire::PathPart(report->id) + "/scores",
-                                  Json{{"score", report->score}})
-                     : PlayerCall("POST", "/v1/achievements/" + GamesWire::PathPart(report->id) + "/progress",
-                                  Json{{"percent", report->percent}});
+        Json score{{"score", report->score}};
+        if (!report->replay.empty())
+            score["replay"] = GamesWire::EncodeBase64({report->replay.begin(), report->replay.end()});
+        answer =
+            report->kind == OutboxReport::Kind::Score
+                ? PlayerCall("POST", "/v1/leaderboards/" + GamesWire::PathPart(report->id) + "/scores", score)
+                : PlayerCall("POST", "/v1/achievements/" + GamesWire::PathPart(report->id) + "/progress",
+                             Json{{"percent", report->percent}});
     }
     const std::string what = (report->kind == OutboxReport::Kind::Score ? "a score for " : "progress of ") + report->id;
     if (answer.Ok()) {

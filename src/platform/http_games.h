@@ -55,6 +55,9 @@ public:
     bool IsSignedIn() const override;
     void SignIn(std::function<void(bool)> done) override;
     void ReportScore(std::int64_t score, const std::string& leaderboardId, std::function<void(bool)> done) override;
+    /// The replay goes with the score in the outbox and in the same request.
+    void ReportScoreWithReplay(std::int64_t score, const std::string& leaderboardId, std::string replay,
+                               std::function<void(bool)> done) override;
     void LoadPlayerScore(const std::string& leaderboardId,
                          std::function<void(bool, std::optional<std::int64_t>)> done) override;
     void LoadTopScores(const std::string& leaderboardId, int count,
@@ -63,6 +66,11 @@ public:
                                   std::function<void(bool, std::vector<LeaderboardEntry>)> done) override;
     void ReportProgress(const std::string& achievementId, double percent, std::function<void(bool)> done) override;
     void LoadAchievements(std::function<void(bool, std::vector<AchievementState>)> done) override;
+    /// A request like a read: a flight not taken is not tried again (a better one replaces it).
+    void ShareFlight(int level, const std::string& difficulty, std::string replay,
+                     std::function<void(bool)> done) override;
+    void LoadLeaderFlight(const std::string& leaderboardId, int level, const std::string& difficulty,
+                          std::function<void(bool, std::string)> done) override;
     void OnAchievementUnlocked(std::function<void(const std::string&)> listener) override;
     void LoadPlayerName(std::function<void(bool, std::string)> done) override;
     void SetPlayerName(const std::string& name, std::function<void(bool)> done) override;

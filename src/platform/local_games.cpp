@@ -710,6 +710,19 @@ void LocalGames::OnAchievementUnlocked(std::function<void(const std::string&)> l
     unlocked_ = std::move(listener);
 }
 
+void LocalGames::ShareFlight(int, const std::string&, std::string, std::function<void(bool)> done) {
+    pending_.Post([done = std::move(done)] {
+        if (done) done(false);
+    });
+}
+
+void LocalGames::LoadLeaderFlight(const std::string&, int, const std::string&,
+                                  std::function<void(bool, std::string)> done) {
+    pending_.Post([done = std::move(done)] {
+        if (done) done(false, {});
+    });
+}
+
 void LocalGames::LoadPlayerName(std::function<void(bool, std::string)> done) {
     pending_.Post([this, done = std::move(done)] {
         const bool signedIn = IsSignedIn() && file_;

@@ -73,6 +73,11 @@ public:
                         std::function<void(bool)> done) override;
     void LoadAchievements(std::function<void(bool, std::vector<AchievementState>)> done) override;
     void OnAchievementUnlocked(std::function<void(const std::string&)> listener) override;
+    /// The one player leads every board and races its own flights: none are kept here.
+    void ShareFlight(int level, const std::string& difficulty, std::string replay,
+                     std::function<void(bool)> done) override;
+    void LoadLeaderFlight(const std::string& leaderboardId, int level, const std::string& difficulty,
+                          std::function<void(bool, std::string)> done) override;
     void LoadPlayerName(std::function<void(bool, std::string)> done) override;
     void SetPlayerName(const std::string& name, std::function<void(bool)> done) override;
     void ShowLeaderboards() override;

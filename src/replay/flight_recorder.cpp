@@ -74,6 +74,7 @@ void FlightRecorder::OnEnabled() {
     touch.touchDown.SetObserver([this](const Gesture& g) { OnTouch(Replay::Touch::Down, g); });
     touch.touchUp.SetObserver([this](const Gesture& g) { OnTouch(Replay::Touch::Up, g); });
     hub->OnRocketStateChange.Add(this, &FlightRecorder::OnRocketStateChanged);
+    hub->OnGameStateChange.Add(this, &FlightRecorder::OnGameStateChanged);
     subscribed_ = true;
     replay_ = std::move(replay);
     Reach();
@@ -92,8 +93,10 @@ void FlightRecorder::Unsubscribe() {
     touch.touchStart.SetObserver(nullptr);
     touch.touchDown.SetObserver(nullptr);
     touch.touchUp.SetObserver(nullptr);
-    if (GameMaster* hub = GameMaster::Instance())
+    if (GameMaster* hub = GameMaster::Instance()) {
         hub->OnRocketStateChange.Remove(this, &FlightRecorder::OnRocketStateChanged);
+        hub->OnGameStateChange.Remove(this, &FlightRecorder::OnGameStateChanged);
+    }
 }
 
 void FlightRecorder::OnFrame() {
@@ -194,6 +197,19 @@ void FlightRecorder::OnRocketStateChanged() {
             break;
         default:
             break;
+    }
+}
+
+void FlightRecorder::OnGameStateChanged() {
+    if (!replay_ || finished_ || replay_->mode != Replay::Mode::Marathon) return;
+    GameMaster* hub = GameMaster::Instance();
+    // The controller's answer to FINISH_MARATHON sets MARATHON_OVER first and reports the height
+    // after it: ending the flight here keeps it before the report, which can then carry it. The
+    // rocket and the frame are those the rocket state's own raise would find.
+    if (hub && hub->gameState() == GameMaster::GameState::MARATHON_OVER &&
+        hub->rocketState() == RocketState::FINISH_MARATHON) {
+        Reach();
+        Finish(false);
     }
 }
 

@@ -36,6 +36,8 @@ public:
 private:
     void OnTouch(Replay::Touch touch, const Gesture& gesture);
     void OnRocketStateChanged();
+    /// A marathon's flight ends as its game becomes MARATHON_OVER, before the height is reported.
+    void OnGameStateChanged();
     /// Brings the frames up to the engine's current one: the frames before it are closed, this
     /// one's length and time scale written down.
     void Reach();

@@ -3,6 +3,7 @@
 
 #include "platform/engine.h"
 #include "platform/log.h"
+#include "replay/replay_keeper.h"
 #include "services/gpgs_ids.h"
 #include "ui/gui_manager.h"
 
@@ -42,7 +43,23 @@ void GPGServices::LoginToGPG() {
 
 void GPGServices::SubmitScoreToGPG(const std::string& LB_ID, std::int32_t score) {
     if (!Authenticated()) return;
+    if (std::shared_ptr<const Replay> flight = FlightOfHeight(LB_ID, score)) {
+        Games().ReportScoreWithReplay(static_cast<std::int64_t>(score), LB_ID, WriteReplay(*flight),
+                                      &GPGServices::onScoreSubmited);
+        return;
+    }
     Games().ReportScore(static_cast<std::int64_t>(score), LB_ID, &GPGServices::onScoreSubmited);
+}
+
+std::shared_ptr<const Replay> GPGServices::FlightOfHeight(const std::string& LB_ID, std::int32_t score) {
+    const bool marathonBoard = LB_ID == MarathonChamp_LB || LB_ID == Marathon17_32_LB ||
+                               LB_ID == Marathon33_48_LB || LB_ID == MarathonCasualChamp_LB;
+    if (!marathonBoard) return nullptr;
+    // The recorder hands a marathon's flight to the keeper as the game becomes MARATHON_OVER,
+    // before the controller reports its height: the flight just flown is the one that climbed it.
+    std::shared_ptr<const Replay> flight = Replays().JustFlown();
+    if (!flight || flight->mode != Replay::Mode::Marathon || flight->ending.height != score) return nullptr;
+    return flight;
 }
 
 void GPGServices::onScoreSubmited(bool success) {

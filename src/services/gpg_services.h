@@ -8,6 +8,8 @@
 
 #include "platform/games_client.h"
 
+struct Replay;
+
 /// A plain object with one instance, created on first use and kept until the process ends.
 class GPGServices {
 public:
@@ -43,7 +45,8 @@ public:
     bool Authenticating() const { return mAuthenticating; }
     /// Starts an interactive sign-in; its answer shows or hides the menu's sign-in button.
     void LoginToGPG();
-    /// Reports the score to the leaderboard when signed in; the answer is logged.
+    /// Reports the score to the leaderboard when signed in, a marathon height with the replay of
+    /// its flight; the answer is logged.
     void SubmitScoreToGPG(const std::string& LB_ID, std::int32_t score);
     /// Opens the service's leaderboards screen when signed in.
     void ShowLeaderboardUI();
@@ -58,6 +61,8 @@ public:
 
 private:
     GPGServices();
+    /// The marathon flight just flown when it climbed `score` and the board is a marathon's; else null.
+    static std::shared_ptr<const Replay> FlightOfHeight(const std::string& LB_ID, std::int32_t score);
     /// The answer to a score report.
     static void onScoreSubmited(bool success);
     void SavedGameOpened(bool saving, GamesStatus status, SavedGameHandle game);

@@ -1,9 +1,14 @@
 // The game against one real games server, end to end: fresh data folders flying headless as
 // players of one board, a third folder linked to the first player, and the account commands.
+#include "support/games_server.h"
+
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <regex>
 #include <sstream>
 
@@ -11,7 +16,6 @@
 #include "platform/json.h"
 #include "server/support/api_client.h"
 #include "services/gpgs_ids.h"
-#include "support/games_server.h"
 #include "support/run_binary.h"
 
 namespace fs = std::filesystem;
@@ -160,6 +164,127 @@ TEST(GamesServerCommands, ACommandThatCannotDoItsJobSaysWhyInOneLine) {
     EXPECT_EQ(down.exitCode, 1);
     EXPECT_EQ(Lines(down.err), 1) << down.err;
     EXPECT_NE(down.err.find("cannot reach " + url), std::string::npos) << down.err;
+}
+
+/// A marathon flown headless by the pilot against a server, its height ranked with its replay;
+/// then its replay watched from the board, and every way a board's replay cannot be watched.
+class BoardReplays : public ::testing::Test {
+protected:
+    void SetUp() override {
+        server = std::make_unique<GamesServer>(ServerStore::Sqlite, folder.Path());
+        ASSERT_TRUE(server->Start()) << server->Problem();
+    }
+    RunResult Run(std::vector<std::string> args) {
+        return RunSkyrocket(std::move(args), folder.Path() / ("run" + std::to_string(runs_++)));
+    }
+    /// Flies the marathon script to its crash and waits for the server's answers; the log's text.
+    std::string FlyMarathon() {
+        // The marathon script's progress, its 15 open levels; its heights are not this test's:
+        // the waits for the server run frames of their own length.
+        std::ifstream in(kMarathonFlown);
+        std::stringstream script;
+        for (std::string line; std::getline(in, line);)
+            if (line.rfind("seed ", 0) == 0 || line.rfind("setting ", 0) == 0) script << line << "\n";
+        // Headless frames outrun the sign-in, asked for a few frames in: only a signed-in player reports.
+        script << "frames 3\nwait games\nclick OnPlayMarathonClick\nclick OnStage1MarathonClicked\nframes 2\n"
+                  "expect rocket FLYING\nframes 60\ncrash\nexpect game MARATHON_OVER\nwait games\n";
+        const fs::path file = folder.Path() / "marathon.play", logFile = folder.Path() / "marathon.log";
+        std::ofstream(file) << script.str();
+        RunResult flown = Run({"--headless", "--data-dir", (folder.Path() / "pilot").string(), "--games-url",
+                               server->Url(), "--script", file.string(), "--log", logFile.string()});
+        EXPECT_EQ(flown.exitCode, 0) << flown.err;
+        std::ifstream log(logFile);
+        return {std::istreambuf_iterator<char>(log), std::istreambuf_iterator<char>()};
+    }
+
+    const std::string kMarathonFlown = std::string(SKY_CONTENT_DIR) + "/../tests/scripts/marathon_flown.play";
+    TempFolder folder;
+    std::unique_ptr<GamesServer> server;
+    int runs_ = 0;
+};
+
+TEST_F(BoardReplays, AMarathonIsRankedWithItsReplayAndTheLeadersFlightIsWatchedToTheSameEnd) {
+    const std::string log = FlyMarathon();
+    const std::string prefix = "[info] Flight recorded: ";
+    const std::size_t at = log.find(prefix);
+    ASSERT_NE(at, std::string::npos) << log;
+    const std::string recorded = log.substr(at + prefix.size(), log.find('\n', at) - at - prefix.size());
+    std::smatch height;
+    ASSERT_TRUE(std::regex_search(recorded, height, std::regex("^crashed ([0-9]+) m "))) << recorded;
+
+    const std::string board = GPGSIds::leaderboard_marathon__easy;
+    ApiClient api(server->Port());
+    const ApiResponse top = api.Get("/v1/leaderboards/" + board + "/top");
+    ASSERT_EQ(top.status, 200) << top.text;
+    ASSERT_EQ(top.body["entries"].size(), 1u) << top.text;
+    EXPECT_EQ(top.body["entries"][0]["score"], std::stoi(height[1].str()));
+    EXPECT_EQ(top.body["entries"][0]["hasReplay"], true) << top.text;
+
+    RunResult watched =
+        Run({"replay", "--games-url", server->Url(), "--board", board, "--rank", "1", "--headless"});
+    EXPECT_EQ(watched.exitCode, 0) << watched.err;
+    EXPECT_EQ(watched.out, recorded + "\n");
+    EXPECT_EQ(watched.err, "");
+}
+
+TEST_F(BoardReplays, AReplayThatCannotBeWatchedIsToldInOneLine) {
+    FlyMarathon();
+    const std::string url = server->Url(), marathon = GPGSIds::leaderboard_marathon__easy;
+    // A progress score ranks without a replay.
+    ApiClient api(server->Port());
+    const TestPlayer player = api.NewPlayer("Champion");
+    const std::string champion = GPGSIds::leaderboard_tarvel_champion__easy;
+    ASSERT_EQ(api.Send("POST", "/v1/leaderboards/" + champion + "/scores", Json{{"score", 100}}, player.token)
+                  .status,
+              200);
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        std::function<void()> before;
+        std::string says;
+    };
+    const std::vector<Case> cases = {
+        {"no such board",
+         {"--games-url", url, "--board", "CgkI_no_such_board", "--rank", "1"},
+         {},
+         "no board"},
+        {"no entry at the rank",
+         {"--games-url", url, "--board", marathon, "--rank", "2"},
+         {},
+         "no entry at rank 2"},
+        {"no replay with the entry",
+         {"--games-url", url, "--board", champion, "--rank", "1"},
+         {},
+         "no replay"},
+        {"a server out of reach",
+         {"--games-url", "http://127.0.0.1:1", "--board", marathon, "--rank", "1"},
+         {},
+         "cannot read the top"},
+        {"a replay that does not read",
+         {"--games-url", url, "--board", marathon, "--rank", "1"},
+         [&] {
+             // Only a store that went wrong would hand out such bytes: the server checks what it keeps.
+             sqlite3* db = nullptr;
+             ASSERT_EQ(sqlite3_open(server->Db().substr(std::string("sqlite:").size()).c_str(), &db),
+                       SQLITE_OK);
+             sqlite3_busy_timeout(db, 5000);
+             EXPECT_EQ(sqlite3_exec(db, "UPDATE replays SET replay = X'534B59'", nullptr, nullptr, nullptr),
+                       SQLITE_OK);
+             sqlite3_close(db);
+         },
+         "rank 1 of " + marathon + ": "},
+    };
+    for (const Case& c : cases) {
+        if (c.before) c.before();
+        std::vector<std::string> args{"replay"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        args.push_back("--headless");
+        RunResult result = Run(args);
+        EXPECT_EQ(result.exitCode, 1) << c.what << "\n" << result.err;
+        EXPECT_EQ(Lines(result.err), 1) << c.what << "\n" << result.err;
+        EXPECT_NE(result.err.find(c.says), std::string::npos) << c.what << "\n" << result.err;
+        EXPECT_EQ(result.out, "") << c.what;
+    }
 }
 
 }  // namespace

@@ -80,9 +80,34 @@ void ScriptedGames::SignIn(std::function<void(bool)> done) {
 
 void ScriptedGames::ReportScore(std::int64_t score, const std::string& leaderboardId,
                                 std::function<void(bool)> done) {
+    ReportScoreWithReplay(score, leaderboardId, {}, std::move(done));
+}
+
+void ScriptedGames::ReportScoreWithReplay(std::int64_t score, const std::string& leaderboardId,
+                                          std::string replay, std::function<void(bool)> done) {
+    scoreReplays_[leaderboardId] = std::move(replay);
     Record("report score", {std::to_string(score), leaderboardId});
     Complete([taken = Answer("report score"), done = std::move(done)] {
         if (done) done(taken);
+    });
+}
+
+void ScriptedGames::ShareFlight(int level, const std::string& difficulty, std::string replay,
+                                std::function<void(bool)> done) {
+    Record("share flight", {std::to_string(level), difficulty, std::to_string(replay.size())});
+    Complete([taken = Answer("share flight"), done = std::move(done)] {
+        if (done) done(taken);
+    });
+}
+
+void ScriptedGames::LoadLeaderFlight(const std::string& leaderboardId, int level,
+                                     const std::string& difficulty,
+                                     std::function<void(bool, std::string)> done) {
+    Record("load leader flight", {leaderboardId, std::to_string(level), difficulty});
+    auto found = leaderFlights_.find({leaderboardId, std::to_string(level) + "/" + difficulty});
+    const bool there = found != leaderFlights_.end() && Answer("load leader flight");
+    Complete([there, replay = there ? found->second : std::string(), done = std::move(done)]() mutable {
+        if (done) done(there, there ? std::move(replay) : std::string());
     });
 }
 

@@ -14,7 +14,8 @@ struct GamesCall {
     std::string op;  // "initialize", "debug logging", "activate", "sign in", "report score",
                      // "load score", "report progress", "show leaderboards", "show achievements", "open",
                      // "read", "commit", and the reads of the screens: "load top scores",
-                     // "load around player", "load achievements", "load player name", "set player name"
+                     // "load around player", "load achievements", "load player name", "set player name",
+                     // and the ghosts' "share flight" and "load leader flight"
     std::vector<std::string> args;
 };
 
@@ -51,6 +52,11 @@ public:
     void SetAchievements(std::vector<AchievementState> states) { achievements_ = std::move(states); }
     /// What "load player name" answers; "set player name" changes it when taken.
     void SetPlayerNameText(std::string name) { playerName_ = std::move(name); }
+    /// What "load leader flight" answers for a board, level and difficulty.
+    void SetLeaderFlight(const std::string& leaderboardId, int level, const std::string& difficulty,
+                         std::string replay) {
+        leaderFlights_[{leaderboardId, std::to_string(level) + "/" + difficulty}] = std::move(replay);
+    }
     /// Signs the player in or out at once, without a sign-in request.
     void SetSignedIn(bool signedIn) { signedIn_ = signedIn; }
     /// The player's best on a leaderboard, as "load score" answers it; none until set.
@@ -73,6 +79,11 @@ public:
     int Count(const std::string& op) const;
     /// The stored saved game; nullptr when there is none.
     const ScriptedSavedGame* SavedGame(const std::string& name) const;
+    /// The replay the last score for the board was reported with; empty when it had none.
+    std::string ScoreReplay(const std::string& leaderboardId) const {
+        auto it = scoreReplays_.find(leaderboardId);
+        return it == scoreReplays_.end() ? std::string() : it->second;
+    }
     /// Completions waiting: held ones and those due on the next Pump.
     int PendingCount() const { return static_cast<int>(held_.size()) + due_; }
 
@@ -85,6 +96,9 @@ public:
     void SignIn(std::function<void(bool)> done) override;
     void ReportScore(std::int64_t score, const std::string& leaderboardId,
                      std::function<void(bool)> done) override;
+    /// Recorded as "report score" as well; the replay is kept for ScoreReplay.
+    void ReportScoreWithReplay(std::int64_t score, const std::string& leaderboardId, std::string replay,
+                               std::function<void(bool)> done) override;
     /// Answers from SetBest, or with no best; SetAnswer("load score", false) makes it fail.
     void LoadPlayerScore(const std::string& leaderboardId,
                          std::function<void(bool, std::optional<std::int64_t>)> done) override;
@@ -95,6 +109,12 @@ public:
     void ReportProgress(const std::string& achievementId, double percent,
                         std::function<void(bool)> done) override;
     void LoadAchievements(std::function<void(bool, std::vector<AchievementState>)> done) override;
+    /// "share flight" (level, difficulty, the replay's size); kept for LoadLeaderFlight of any board.
+    void ShareFlight(int level, const std::string& difficulty, std::string replay,
+                     std::function<void(bool)> done) override;
+    /// "load leader flight" (board, level, difficulty): what SetLeaderFlight set, else false.
+    void LoadLeaderFlight(const std::string& leaderboardId, int level, const std::string& difficulty,
+                          std::function<void(bool, std::string)> done) override;
     void OnAchievementUnlocked(std::function<void(const std::string&)> listener) override {
         unlockListener_ = std::move(listener);
     }
@@ -126,6 +146,8 @@ private:
     std::map<std::string, GamesStatus> statuses_;
     std::map<std::string, std::deque<GamesStatus>> queued_;
     std::map<std::string, std::int64_t> bests_;
+    std::map<std::string, std::string> scoreReplays_;
+    std::map<std::pair<std::string, std::string>, std::string> leaderFlights_;  // (board, level/difficulty)
     std::map<std::string, Board> boards_;
     std::vector<AchievementState> achievements_;
     std::set<std::string> unlocked_;

@@ -2,6 +2,7 @@
 #include "platform/games_outbox.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <sys/stat.h>
 
 #include <fstream>
@@ -18,7 +19,7 @@ constexpr const char* kAda = "ada";
 constexpr const char* kBob = "bob";
 
 OutboxReport Score(const char* player, const char* board, std::int64_t score) {
-    return {OutboxReport::Kind::Score, player, board, score, 0};
+    return {OutboxReport::Kind::Score, player, board, score, 0, {}};
 }
 
 /// Waits for the first read of the file (on the writer's thread); 10 s at most.
@@ -33,7 +34,7 @@ TEST(GamesOutbox, ReportsWaitInOrderAcrossRunsEachForItsOwnPlayer) {
         GamesOutbox outbox(folder.Path());
         outbox.Add(Score(kAda, "board", 1));
         outbox.Add(Score(kBob, "board", 2));
-        outbox.Add({OutboxReport::Kind::Progress, kAda, "ach", 0, 50});
+        outbox.Add({OutboxReport::Kind::Progress, kAda, "ach", 0, 50, {}});
         AwaitReady(outbox);
         auto first = outbox.Next(kAda);
         ASSERT_NE(first, nullptr);
@@ -71,6 +72,48 @@ TEST(GamesOutbox, AFileThatIsNotADatabaseIsKeptAsideAndAFreshOneStarts) {
     EXPECT_NE(notes[0].find("kept as outbox.db.corrupt"), std::string::npos) << notes[0];
     EXPECT_TRUE(fs::exists(folder.Path() / "outbox.db.corrupt"));
     EXPECT_EQ(GamesOutbox::ReadSubmissions(folder.Path(), kAda), (std::map<std::string, int>{{"board", 1}}));
+}
+
+TEST(GamesOutbox, AScoresReplayWaitsWithItAcrossRunsAndAFileOfBeforeReplaysKeepsItsReports) {
+    TempFolder folder;
+    {
+        // An outbox.db as a game that sent no replays left it, one score waiting.
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open((folder.Path() / GamesOutbox::kFileName).c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, R"sql(
+            CREATE TABLE reports(seq INTEGER PRIMARY KEY AUTOINCREMENT, player TEXT NOT NULL,
+                kind TEXT NOT NULL CHECK (kind IN ('score', 'progress')), id TEXT NOT NULL,
+                score INTEGER NOT NULL, percent REAL NOT NULL);
+            CREATE TABLE submissions(player TEXT NOT NULL, board TEXT NOT NULL, count INTEGER NOT NULL,
+                PRIMARY KEY (player, board));
+            INSERT INTO reports(player, kind, id, score, percent) VALUES('ada', 'score', 'board', 7, 0);
+            INSERT INTO submissions VALUES('ada', 'board', 1);)sql",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(db);
+    }
+    const std::string replay("SKYRPLAY\x01\0\xff the flight", 22);
+    {
+        GamesOutbox outbox(folder.Path());
+        OutboxReport proven = Score(kAda, "board", 9);
+        proven.replay = replay;
+        outbox.Add(proven);
+        AwaitReady(outbox);
+        EXPECT_EQ(outbox.Flush(std::chrono::steady_clock::now() + 10s), "");
+        EXPECT_TRUE(outbox.TakeNotes().empty());
+    }
+    GamesOutbox outbox(folder.Path());
+    AwaitReady(outbox);
+    auto first = outbox.Next(kAda);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->score, 7);
+    EXPECT_EQ(first->replay, "") << "a report of before replays has none";
+    outbox.Remove(first);
+    auto second = outbox.Next(kAda);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->score, 9);
+    EXPECT_EQ(second->replay, replay) << "every byte, the zero too";
+    EXPECT_EQ(outbox.Submissions(kAda), (std::map<std::string, int>{{"board", 2}}));
 }
 
 TEST(GamesAccount, IsThePlayersAloneAndADamagedOneIsKeptAside) {

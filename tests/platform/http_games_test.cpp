@@ -16,8 +16,11 @@
 #include "platform/games_catalog.h"
 #include "platform/games_server_tools.h"
 #include "platform/log.h"
+#include "replay/replay.h"
 #include "server/support/api_client.h"
+#include "services/gpgs_ids.h"
 #include "support/games_server.h"
+#include "support/pilot_marathon.h"
 #include "support/temp_folder.h"
 
 namespace fs = std::filesystem;
@@ -296,6 +299,97 @@ TEST_F(HttpGamesTest, AReportRefusedForGoodIsDroppedAndTheOnesBehindItStillArriv
         said |= entry.level == Log::Level::Error && entry.text.find("was refused (HTTP 400") != std::string::npos &&
                 entry.text.find("dropped") != std::string::npos;
     EXPECT_TRUE(said) << ::testing::PrintToString(log.Texts());
+}
+
+/// A pilot's marathon as the game reports it: the height, and the bytes of its replay file.
+struct ProvenHeight {
+    std::int64_t height = 0;
+    std::string replay;
+};
+
+ProvenHeight PilotMarathon() {
+    std::shared_ptr<const Replay> flight = FlyPilotMarathon();
+    EXPECT_NE(flight, nullptr) << "the pilot's marathon did not end";
+    return flight ? ProvenHeight{flight->ending.height, WriteReplay(*flight)} : ProvenHeight{};
+}
+
+TEST_F(HttpGamesTest, AMarathonHeightWaitsWithItsReplayAcrossARunAndIsRankedWithIt) {
+    const fs::path data = Data("player");
+    const std::string board = GPGSIds::leaderboard_marathon__easy;
+    const ProvenHeight flown = PilotMarathon();
+    ASSERT_GT(flown.height, 0);
+    {
+        auto games = Client(data);
+        ASSERT_EQ(server->Stop(), 0);
+        EXPECT_TRUE(Taken(*games, [&](auto done) {
+            games->ReportScoreWithReplay(flown.height, board, flown.replay, done);
+        }));
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(games->Flush(start + 10s, start + 10s), "");
+        EXPECT_EQ(games->WaitingReports(), 1u) << "a score that could not be sent stays queued";
+    }
+    ASSERT_TRUE(server->Start()) << server->Problem();
+    auto games = Client(data);
+    EXPECT_TRUE(PumpUntil(*games, [&] { return games->WaitingReports() == 0; }));
+
+    ApiClient api(server->Port());
+    const ApiResponse top = api.Get("/v1/leaderboards/" + board + "/top");
+    ASSERT_EQ(top.status, 200) << top.text;
+    ASSERT_EQ(top.body["entries"].size(), 1u) << top.text;
+    const Json& entry = top.body["entries"][0];
+    EXPECT_EQ(entry["score"], flown.height);
+    EXPECT_EQ(entry["hasReplay"], true) << top.text;
+    const ApiResponse kept =
+        api.Get("/v1/leaderboards/" + board + "/replays/" + entry["playerId"].get<std::string>());
+    ASSERT_EQ(kept.status, 200) << kept.text;
+    EXPECT_EQ(kept.body["replay"], GamesWire::EncodeBase64({flown.replay.begin(), flown.replay.end()}));
+}
+
+TEST_F(HttpGamesTest, AScoreWhoseReplayTheServerRefusesIsDroppedWithOneErrorLineAndNeverSentAgain) {
+    const fs::path data = Data("player");
+    const std::string board = GPGSIds::leaderboard_marathon__easy;
+    const ProvenHeight flown = PilotMarathon();
+    auto games = Client(data);
+    // Past the largest replay the server takes: it is refused before it is read.
+    const std::string tooLarge(300 * 1024, 'r');
+    EXPECT_TRUE(Taken(
+        *games, [&](auto done) { games->ReportScoreWithReplay(flown.height + 1, board, tooLarge, done); }));
+    EXPECT_TRUE(Taken(
+        *games, [&](auto done) { games->ReportScoreWithReplay(flown.height, board, flown.replay, done); }));
+    EXPECT_TRUE(PumpUntil(*games, [&] { return games->WaitingReports() == 0; }));
+    games->Pump();
+    EXPECT_EQ(Profile(data)["leaderboards"][board].value("best", 0), flown.height)
+        << "the one behind it arrived";
+    int errors = 0;
+    for (const Log::Entry& entry : log.Entries())
+        if (entry.level == Log::Level::Error) {
+            ++errors;
+            EXPECT_NE(entry.text.find("dropped"), std::string::npos) << entry.text;
+        }
+    EXPECT_EQ(errors, 1) << ::testing::PrintToString(log.Texts());
+}
+
+TEST_F(HttpGamesTest, AFlightSharedByTheBoardsLeaderIsReadByAnotherPlayer) {
+    const std::string board = GPGSIds::leaderboard_tarvel_champion__easy;
+    auto leader = Client(Data("leader"));
+    auto other = Client(Data("other"));
+    auto leaderFlight = [&](GamesClient& games, int level) {
+        std::optional<std::string> read;
+        games.LoadLeaderFlight(board, level, "EASY",
+                               [&](bool ok, std::string bytes) { read = ok ? bytes : "(none)"; });
+        return Await(games, read);
+    };
+    EXPECT_EQ(leaderFlight(*other, 1), "(none)") << "nobody on the board yet";
+    EXPECT_TRUE(Taken(*leader, [&](auto done) { leader->ReportScore(120, board, done); }));
+    EXPECT_TRUE(PumpUntil(*leader, [&] { return leader->WaitingReports() == 0; }));
+    EXPECT_EQ(leaderFlight(*other, 1), "(none)") << "the leader shared no flight yet";
+
+    const std::string flight("SKYRPLAY\x01\0 level one", 20);
+    EXPECT_TRUE(Taken(*leader, [&](auto done) { leader->ShareFlight(1, "EASY", flight, done); }));
+    EXPECT_EQ(leaderFlight(*other, 1), flight);
+    EXPECT_EQ(leaderFlight(*other, 2), "(none)");
+    EXPECT_FALSE(Taken(*leader, [&](auto done) { leader->ShareFlight(49, "EASY", flight, done); }))
+        << "a level the game has not";
 }
 
 TEST_F(HttpGamesTest, AnAccountTheServerDoesNotKnowIsRefusedAndLeftAsItWas) {

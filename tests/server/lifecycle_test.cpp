@@ -70,7 +70,7 @@ TEST_P(Lifecycle, ARestartKeepsEverythingAndLeavesTheSchemaAsItIs) {
     RestartServer();
     EXPECT_EQ(DumpTables(), before);
     const std::string log = server.Log();  // both runs'
-    const auto migrated = log.find("schema brought from version 0 to 1");
+    const auto migrated = log.find("schema brought from version 0 to 2");
     EXPECT_NE(migrated, std::string::npos);
     EXPECT_EQ(log.find("schema brought", migrated + 1), std::string::npos) << "the second run migrated again";
     EXPECT_EQ(client->Get(kChampion + "/around-me", player.token).body["entries"][0]["score"], 120);
@@ -85,7 +85,7 @@ TEST_P(Lifecycle, ADatabaseOfANewerServerIsLeftAlone) {
     const std::string before = DumpTables();
     EXPECT_FALSE(StartServer({}));
     EXPECT_EQ(server.Process().Wait(std::chrono::seconds(20)), 1);
-    EXPECT_THAT(server.Log(), ::testing::HasSubstr("schema version 99, newer than this server's 1"));
+    EXPECT_THAT(server.Log(), ::testing::HasSubstr("schema version 99, newer than this server's 2"));
     EXPECT_EQ(DumpTables(), before);
 }
 

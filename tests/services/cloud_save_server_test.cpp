@@ -61,6 +61,18 @@ public:
     void LoadAchievements(std::function<void(bool, std::vector<AchievementState>)> done) override {
         real_.LoadAchievements(std::move(done));
     }
+    void ReportScoreWithReplay(std::int64_t s, const std::string& id, std::string r,
+                               std::function<void(bool)> done) override {
+        real_.ReportScoreWithReplay(s, id, std::move(r), std::move(done));
+    }
+    void ShareFlight(int level, const std::string& d, std::string r,
+                     std::function<void(bool)> done) override {
+        real_.ShareFlight(level, d, std::move(r), std::move(done));
+    }
+    void LoadLeaderFlight(const std::string& id, int level, const std::string& d,
+                          std::function<void(bool, std::string)> done) override {
+        real_.LoadLeaderFlight(id, level, d, std::move(done));
+    }
     void OnAchievementUnlocked(std::function<void(const std::string&)> l) override { real_.OnAchievementUnlocked(std::move(l)); }
     void LoadPlayerName(std::function<void(bool, std::string)> done) override { real_.LoadPlayerName(std::move(done)); }
     void SetPlayerName(const std::string& n, std::function<void(bool)> done) override { real_.SetPlayerName(n, std::move(done)); }

@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <string>
 #include <vector>
 
 #include "doubles/scripted_games.h"
 #include "platform/log.h"
+#include "replay/replay_fixture.h"
 #include "services/gpgs_ids.h"
 #include "support/game_fixture.h"
 #include "support/log_lines.h"
@@ -134,3 +136,55 @@ TEST_F(GpgServicesLoginTest, LoginShowsTheSignInButtonOnlyWhenRefused) {
 }
 
 }  // namespace
+
+/// A marathon flown in the real game by the pilot, its flight kept in memory.
+class MarathonHeightTest : public ReplayFixture {
+protected:
+    void SetUp() override {
+        ReplayFixture::SetUp();
+        games.SetSignedIn(true);
+    }
+    /// A marathon of stage 1 at EASY, flown a while and then into an obstacle.
+    void FlyMarathon() {
+        Launch();
+        hub().stageManager->CurrentMarathonStage = 1;
+        BeginFlight(1, Mode::MARATHON);
+        FlyFrames(60 * 5);
+        ASSERT_TRUE(Fly(Pilot::Goal::Crash));
+        ASSERT_EQ(hub().rocketState(), RocketState::FINISH_MARATHON);
+    }
+};
+
+TEST_F(MarathonHeightTest, AMarathonHeightIsReportedWithTheReplayOfTheFlightThatClimbedIt) {
+    FlyMarathon();
+    const std::string& board = GPGServices::MarathonCasualChamp_LB;
+    ASSERT_EQ(games.Count("report score"), 1) << ::testing::PrintToString(games.Ops());
+    const GamesCall& report = *std::find_if(games.Calls().begin(), games.Calls().end(),
+                                            [](const GamesCall& call) { return call.op == "report score"; });
+    ASSERT_EQ(report.args, (Args{std::to_string(hub().rocketDistance), board}));
+    ASSERT_GT(hub().rocketDistance, 0);
+
+    const ReplayRead read = ReadReplay(games.ScoreReplay(board));
+    ASSERT_TRUE(read.replay) << read.message;
+    EXPECT_EQ(*read.replay, *Flown()) << "the flight just flown, whole";
+    EXPECT_EQ(read.replay->mode, Replay::Mode::Marathon);
+    EXPECT_EQ(read.replay->ending.height, hub().rocketDistance);
+}
+
+TEST_F(MarathonHeightTest, AScoreNoFlightClimbedGoesAlone) {
+    FlyMarathon();
+    const std::int32_t height = hub().rocketDistance;
+    struct Case {
+        const char* what;
+        const std::string& board;
+        std::int32_t score;
+    } cases[] = {
+        {"a height the flight did not climb", GPGServices::MarathonCasualChamp_LB, height + 1},
+        {"a progress score of the same number", GPGServices::TarvelCasualChamp_LB, height},
+    };
+    for (const Case& c : cases) {
+        GPGServices::Instance().SubmitScoreToGPG(c.board, c.score);
+        EXPECT_EQ(games.Calls().back().args, (Args{std::to_string(c.score), c.board})) << c.what;
+        EXPECT_EQ(games.ScoreReplay(c.board), "") << c.what;
+    }
+}
