@@ -203,7 +203,7 @@ protected:
     int runs_ = 0;
 };
 
-TEST_F(BoardReplays, AMarathonIsRankedWithItsReplayAndTheLeadersFlightIsWatchedToTheSameEnd) {
+TEST_F(BoardReplays, AMarathonIsRankedAndVerifiedWithItsReplayAndTheLeadersFlightIsWatchedToTheSameEnd) {
     const std::string log = FlyMarathon();
     const std::string prefix = "[info] Flight recorded: ";
     const std::size_t at = log.find(prefix);
@@ -219,6 +219,7 @@ TEST_F(BoardReplays, AMarathonIsRankedWithItsReplayAndTheLeadersFlightIsWatchedT
     ASSERT_EQ(top.body["entries"].size(), 1u) << top.text;
     EXPECT_EQ(top.body["entries"][0]["score"], std::stoi(height[1].str()));
     EXPECT_EQ(top.body["entries"][0]["hasReplay"], true) << top.text;
+    EXPECT_EQ(top.body["entries"][0]["verified"], true) << "the server flew the replay to its height: " << top.text;
 
     RunResult watched =
         Run({"replay", "--games-url", server->Url(), "--board", board, "--rank", "1", "--headless"});
