@@ -61,8 +61,8 @@ std::vector<Route> FlightRoutes() {
          [](Call& call) {
              const int level = LevelOf(call.PathPart(1));
              const std::string difficulty = DifficultyOf(call.PathPart(2));
-             KeepFlight(call.core(), call.player, level, difficulty, ReadFlightBody(call));
-             return Reply::Json({{"level", level}, {"difficulty", difficulty}});
+             const bool kept = KeepFlight(call.core(), call.player, level, difficulty, ReadFlightBody(call));
+             return Reply::Json({{"level", level}, {"difficulty", difficulty}, {"kept", kept}});
          }},
         {"GET", R"(/v1/leaderboards/([^/]+)/leader/flights/([^/]+)/([^/]+))",
          "/v1/leaderboards/{id}/leader/flights/{level}/{difficulty}", Caller::Anyone, 0,

@@ -1,6 +1,10 @@
 #include "core_flights.h"
 
+#include <string_view>
+
 #include "refusal.h"
+#include "replay/replay.h"
+#include "replay/replay_keeper.h"
 
 namespace {
 
@@ -15,6 +19,14 @@ public:
             "ON CONFLICT(player_id, level, difficulty) DO UPDATE SET replay = excluded.replay, "
             "kept_at = excluded.kept_at",
             {playerId, std::int64_t{level}, difficulty, replay, nowUs}, true);
+    }
+
+    std::optional<Bytes> Of(const std::string& playerId, int level, const std::string& difficulty) override {
+        auto result = engine_.RunOne(
+            "SELECT replay FROM flights WHERE player_id = $1 AND level = $2 AND difficulty = $3",
+            {playerId, std::int64_t{level}, difficulty}, false);
+        if (result.rows.empty()) return std::nullopt;
+        return result.rows[0].Blob(0);
     }
 
     std::optional<KeptFlight> OfLeader(const std::string& board, int level, const std::string& difficulty,
@@ -40,15 +52,42 @@ FlightStore& Flights(Core& core) {
     return *core.ghostFlights;
 }
 
+std::string_view View(const Bytes& bytes) {
+    return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
+/// The shared replay, when it is what a ghost of that level at that difficulty flies: a won flight
+/// of it. Everyone may fetch a leader's flight, so nothing else is kept for them.
+Replay ReadSharedFlight(const Bytes& bytes, int level, const std::string& difficulty) {
+    ReplayRead read = ReadReplay(View(bytes));
+    if (!read.replay) throw Refusal(RefusalKind::Unprocessable, "the flight is no replay: " + read.message);
+    const Replay& flight = *read.replay;
+    if (flight.mode != Replay::Mode::Levels || flight.level != level || DifficultyName(flight.difficulty) != difficulty ||
+        !flight.ending.won)
+        throw Refusal(RefusalKind::Unprocessable,
+                      "the flight is no won flight of level " + std::to_string(level) + " at " + difficulty);
+    return std::move(*read.replay);
+}
+
 }  // namespace
 
 std::unique_ptr<FlightStore> MakeSqlFlights(SqlEngine& engine) {
     return std::make_unique<SqlFlights>(engine);
 }
 
-void KeepFlight(Core& core, const std::string& playerId, int level, const std::string& difficulty,
+bool KeepFlight(Core& core, const std::string& playerId, int level, const std::string& difficulty,
                 const Bytes& replay) {
-    Flights(core).Keep(playerId, level, difficulty, replay, core.now());
+    const Replay flight = ReadSharedFlight(replay, level, difficulty);
+    FlightStore& store = Flights(core);
+    if (std::optional<Bytes> kept = store.Of(playerId, level, difficulty)) {
+        // A player's newer build shares flights the older one's ghosts cannot match, so a flight
+        // of another build takes the kept one's place; of the same build, only a better one does.
+        const ReplayRead before = ReadReplay(View(*kept));
+        if (before.replay && before.replay->build == flight.build && !BetterFlight(flight, &*before.replay))
+            return false;
+    }
+    store.Keep(playerId, level, difficulty, replay, core.now());
+    return true;
 }
 
 KeptFlight LeaderFlight(Core& core, const Board& board, int level, const std::string& difficulty) {

@@ -23,11 +23,12 @@ struct KeptFlight {
     Bytes replay;
 };
 
-/// Where the flights are kept: one a player, level and difficulty, the latest in place of the one
-/// before.
+/// Where the flights are kept: one a player, level and difficulty.
 class FlightStore {
 public:
     virtual ~FlightStore() = default;
+    /// The player's kept flight of the level at the difficulty, if any.
+    virtual std::optional<Bytes> Of(const std::string& playerId, int level, const std::string& difficulty) = 0;
     virtual void Keep(const std::string& playerId, int level, const std::string& difficulty,
                       const Bytes& replay, std::int64_t nowUs) = 0;
     /// The flight of the board's first-ranked player; nullopt with `boardEmpty` set when the board
@@ -39,8 +40,11 @@ public:
 /// The flights in the server's database (schema version 2), on either engine.
 std::unique_ptr<FlightStore> MakeSqlFlights(SqlEngine& engine);
 
-/// Keeps the player's flight of a level at a difficulty (both checked by the caller).
-void KeepFlight(Core& core, const std::string& playerId, int level, const std::string& difficulty,
+/// Keeps the player's flight of a level at a difficulty (both checked by the caller) when it is
+/// better than the one kept (fewer attempts, then less time in the air), or of another build than
+/// it; false when the kept one stays. A replay that is no won flight of that level at that
+/// difficulty is refused (Unprocessable).
+bool KeepFlight(Core& core, const std::string& playerId, int level, const std::string& difficulty,
                 const Bytes& replay);
 
 /// The flight of the board's leader at that level and difficulty; NotFound when the board has no

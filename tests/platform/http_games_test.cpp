@@ -384,7 +384,11 @@ TEST_F(HttpGamesTest, AFlightSharedByTheBoardsLeaderIsReadByAnotherPlayer) {
     EXPECT_TRUE(PumpUntil(*leader, [&] { return leader->WaitingReports() == 0; }));
     EXPECT_EQ(leaderFlight(*other, 1), "(none)") << "the leader shared no flight yet";
 
-    const std::string flight("SKYRPLAY\x01\0 level one", 20);
+    Replay won;  // a won flight of level 1 at EASY, as the game writes one down
+    won.build = ThisBuild();
+    won.frames = {{600, 1.0f / 60.0f, 1}};
+    won.ending = {.won = true, .frames = 600, .steps = 600};
+    const std::string flight = WriteReplay(won);
     EXPECT_TRUE(Taken(*leader, [&](auto done) { leader->ShareFlight(1, "EASY", flight, done); }));
     EXPECT_EQ(leaderFlight(*other, 1), flight);
     EXPECT_EQ(leaderFlight(*other, 2), "(none)");
