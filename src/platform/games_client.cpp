@@ -11,48 +11,40 @@ public:
     void SetDebugLogging(bool) override {}
     void Activate() override {}
     bool IsSignedIn() const override { return false; }
-    void SignIn(std::function<void(bool)> done) override { Refuse(std::move(done)); }
+    void SignIn(std::function<void(bool)> done) override { pending_.Refuse(std::move(done)); }
     void ReportScore(std::int64_t, const std::string&, std::function<void(bool)> done) override {
-        Refuse(std::move(done));
+        pending_.Refuse(std::move(done));
     }
     void LoadPlayerScore(const std::string&,
                          std::function<void(bool, std::optional<std::int64_t>)> done) override {
-        pending_.Post([done = std::move(done)] {
-            if (done) done(false, std::nullopt);
-        });
+        pending_.Refuse(std::move(done));
     }
     void LoadTopScores(const std::string&, int,
                        std::function<void(bool, std::vector<LeaderboardEntry>)> done) override {
-        RefuseEntries(std::move(done));
+        pending_.Refuse(std::move(done));
     }
     void LoadPlayerCenteredScores(const std::string&, int,
                                   std::function<void(bool, std::vector<LeaderboardEntry>)> done) override {
-        RefuseEntries(std::move(done));
+        pending_.Refuse(std::move(done));
     }
     void ReportProgress(const std::string&, double, std::function<void(bool)> done) override {
-        Refuse(std::move(done));
+        pending_.Refuse(std::move(done));
     }
     void LoadAchievements(std::function<void(bool, std::vector<AchievementState>)> done) override {
-        pending_.Post([done = std::move(done)] {
-            if (done) done(false, {});
-        });
+        pending_.Refuse(std::move(done));
     }
     void ShareFlight(int, const std::string&, std::string, std::function<void(bool)> done) override {
-        Refuse(std::move(done));
+        pending_.Refuse(std::move(done));
     }
     void LoadLeaderFlight(const std::string&, int, const std::string&,
                           std::function<void(bool, std::string)> done) override {
-        pending_.Post([done = std::move(done)] {
-            if (done) done(false, {});
-        });
+        pending_.Refuse(std::move(done));
     }
     void OnAchievementUnlocked(std::function<void(const std::string&)>) override {}
     void LoadPlayerName(std::function<void(bool, std::string)> done) override {
-        pending_.Post([done = std::move(done)] {
-            if (done) done(false, {});
-        });
+        pending_.Refuse(std::move(done));
     }
-    void SetPlayerName(const std::string&, std::function<void(bool)> done) override { Refuse(std::move(done)); }
+    void SetPlayerName(const std::string&, std::function<void(bool)> done) override { pending_.Refuse(std::move(done)); }
     void ShowLeaderboards() override {}
     void ShowAchievements() override {}
     void OpenSavedGame(const std::string&, DataSource, ConflictPolicy,
@@ -77,17 +69,6 @@ public:
     bool Busy() const override { return !pending_.Empty(); }
 
 private:
-    void Refuse(std::function<void(bool)> done) {
-        pending_.Post([done = std::move(done)] {
-            if (done) done(false);
-        });
-    }
-    void RefuseEntries(std::function<void(bool, std::vector<LeaderboardEntry>)> done) {
-        pending_.Post([done = std::move(done)] {
-            if (done) done(false, {});
-        });
-    }
-
     PendingCompletions pending_;
 };
 

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -169,6 +170,13 @@ std::unique_ptr<GamesClient> MakeOfflineGames();
 class PendingCompletions {
 public:
     void Post(std::function<void()> work) { queue_.push_back(std::move(work)); }
+    /// Answers `done` at the next Run as a refused request: false, and nothing for the rest.
+    template <typename... Rest>
+    void Refuse(std::function<void(bool, Rest...)> done) {
+        Post([done = std::move(done)] {
+            if (done) done(false, std::decay_t<Rest>{}...);
+        });
+    }
     void Run() {
         std::vector<std::function<void()>> due;
         due.swap(queue_);

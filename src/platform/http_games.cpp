@@ -153,9 +153,7 @@ bool HttpGames::IsSignedIn() const {
 void HttpGames::SignIn(std::function<void(bool)> done) {
     Debug("sign-in requested");
     if (!active_ || !options_.acceptSignIn) {
-        pending_.Post([done = std::move(done)] {
-            if (done) done(false);
-        });
+        pending_.Refuse(std::move(done));
         return;
     }
     Ask([this, done = std::move(done)]() mutable {
@@ -205,9 +203,7 @@ void HttpGames::ReportProgress(const std::string& achievementId, double percent,
 void HttpGames::LoadPlayerScore(const std::string& leaderboardId,
                                 std::function<void(bool, std::optional<std::int64_t>)> done) {
     if (!IsSignedIn()) {
-        pending_.Post([done = std::move(done)] {
-            if (done) done(false, std::nullopt);
-        });
+        pending_.Refuse(std::move(done));
         return;
     }
     Ask([this, leaderboardId, done = std::move(done)]() mutable {
@@ -228,9 +224,7 @@ void HttpGames::LoadPlayerScore(const std::string& leaderboardId,
 void HttpGames::LoadTopScores(const std::string& leaderboardId, int count,
                               std::function<void(bool, std::vector<LeaderboardEntry>)> done) {
     if (!IsSignedIn() || count < 1) {
-        pending_.Post([done = std::move(done)] {
-            if (done) done(false, {});
-        });
+        pending_.Refuse(std::move(done));
         return;
     }
     const int limit = std::min(count, 100);
@@ -249,9 +243,7 @@ void HttpGames::LoadTopScores(const std::string& leaderboardId, int count,
 void HttpGames::LoadPlayerCenteredScores(const std::string& leaderboardId, int count,
                                          std::function<void(bool, std::vector<LeaderboardEntry>)> done) {
     if (!IsSignedIn() || count < 1) {
-        pending_.Post([done = std::move(done)] {
-            if (done) done(false, {});
-        });
+        pending_.Refuse(std::move(done));
         return;
     }
     const int limit = std::min(count, 100);
@@ -268,9 +260,7 @@ void HttpGames::LoadPlayerCenteredScores(const std::string& leaderboardId, int c
 
 void HttpGames::LoadAchievements(std::function<void(bool, std::vector<AchievementState>)> done) {
     if (!IsSignedIn()) {
-        pending_.Post([done = std::move(done)] {
-            if (done) done(false, {});
-        });
+        pending_.Refuse(std::move(done));
         return;
     }
     Ask([this, done = std::move(done)]() mutable {
@@ -289,9 +279,7 @@ void HttpGames::LoadAchievements(std::function<void(bool, std::vector<Achievemen
 void HttpGames::ShareFlight(int level, const std::string& difficulty, std::string replay,
                             std::function<void(bool)> done) {
     if (!IsSignedIn() || replay.empty()) {
-        pending_.Post([done = std::move(done)] {
-            if (done) done(false);
-        });
+        pending_.Refuse(std::move(done));
         return;
     }
     Ask([this, level, difficulty, replay = std::move(replay), done = std::move(done)]() mutable {
@@ -311,9 +299,7 @@ void HttpGames::ShareFlight(int level, const std::string& difficulty, std::strin
 void HttpGames::LoadLeaderFlight(const std::string& leaderboardId, int level, const std::string& difficulty,
                                  std::function<void(bool, std::string)> done) {
     if (!IsSignedIn()) {
-        pending_.Post([done = std::move(done)] {
-            if (done) done(false, {});
-        });
+        pending_.Refuse(std::move(done));
         return;
     }
     Ask([this, leaderboardId, level, difficulty, done = std::move(done)]() mutable {
@@ -340,9 +326,7 @@ void HttpGames::OnAchievementUnlocked(std::function<void(const std::string&)> li
 
 void HttpGames::LoadPlayerName(std::function<void(bool, std::string)> done) {
     if (!IsSignedIn()) {
-        pending_.Post([done = std::move(done)] {
-            if (done) done(false, {});
-        });
+        pending_.Refuse(std::move(done));
         return;
     }
     Ask([this, done = std::move(done)]() mutable {
@@ -356,9 +340,7 @@ void HttpGames::LoadPlayerName(std::function<void(bool, std::string)> done) {
 void HttpGames::SetPlayerName(const std::string& name, std::function<void(bool)> done) {
     const std::optional<std::string> clean = CleanPlayerName(name);
     if (!IsSignedIn() || !clean) {
-        pending_.Post([done = std::move(done)] {
-            if (done) done(false);
-        });
+        pending_.Refuse(std::move(done));
         return;
     }
     Ask([this, name = *clean, done = std::move(done)]() mutable {

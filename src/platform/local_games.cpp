@@ -711,16 +711,12 @@ void LocalGames::OnAchievementUnlocked(std::function<void(const std::string&)> l
 }
 
 void LocalGames::ShareFlight(int, const std::string&, std::string, std::function<void(bool)> done) {
-    pending_.Post([done = std::move(done)] {
-        if (done) done(false);
-    });
+    pending_.Refuse(std::move(done));
 }
 
 void LocalGames::LoadLeaderFlight(const std::string&, int, const std::string&,
                                   std::function<void(bool, std::string)> done) {
-    pending_.Post([done = std::move(done)] {
-        if (done) done(false, {});
-    });
+    pending_.Refuse(std::move(done));
 }
 
 void LocalGames::LoadPlayerName(std::function<void(bool, std::string)> done) {
