@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -36,6 +37,24 @@ namespace {
 // the world point (x, y) lies at the pixel (360 + 80 x, 640 - 80 y).
 constexpr Color kSky{0.2f, 0.6f, 0.9f, 1};
 constexpr Pixel kSkyPixel{51, 153, 230};
+
+bool IsSky(Pixel p) { return Near(p, kSkyPixel); }
+bool IsRed(Pixel p) { return p.r > 150 && p.g < 60 && p.b < 60; }
+
+/// A pixel of a shot, and what it must hold.
+struct PixelCase {
+    const char* what;
+    int x, y;
+    std::function<bool(Pixel)> holds;
+};
+
+void ExpectPixels(const Picture& shot, std::initializer_list<PixelCase> cases) {
+    for (const PixelCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Pixel p = shot.At(c.x, c.y);
+        EXPECT_TRUE(c.holds(p)) << "pixel (" << c.x << ", " << c.y << ") is " << p.r << " " << p.g << " " << p.b;
+    }
+}
 
 Renderer& AddShape(Engine& e, const std::string& name, Renderer::Shape shape, Vec3 at, float size,
                    Color colour, int layer = 0, float degrees = 0) {
@@ -100,33 +119,21 @@ TEST_F(ScreenshotScene, DrawsTheSkyTheShapesByLayerAndTheWidgetsOnTop) {
     ASSERT_EQ(shot.width, 720);
     ASSERT_EQ(shot.height, 1280);
 
-    struct Case {
-        const char* what;
-        int x, y;
-        std::function<bool(Pixel)> holds;
-    };
-    auto sky = [](Pixel p) { return Near(p, kSkyPixel); };
-    const Case cases[] = {
-        {"sky in a corner", 700, 700, sky},
-        {"sky at the top edge", 360, 2, sky},
-        {"red box at its world place", 520, 320, [](Pixel p) { return p.r > 150 && p.g < 60 && p.b < 60; }},
-        {"sky beside the red box", 600, 320, sky},
+    ExpectPixels(shot, {
+        {"sky in a corner", 700, 700, IsSky},
+        {"sky at the top edge", 360, 2, IsSky},
+        {"red box at its world place", 520, 320, IsRed},
+        {"sky beside the red box", 600, 320, IsSky},
         {"turned box at its centre", 200, 320, [](Pixel p) { return p.g > 150 && p.r < 80 && p.b < 80; }},
-        {"turned box leaves its unturned corner", 200 - 70, 320 - 70, sky},
+        {"turned box leaves its unturned corner", 200 - 70, 320 - 70, IsSky},
         {"the higher layer over the lower", 360, 960,
          [](Pixel p) { return p.b > 150 && p.r < 80 && p.g < 80; }},
         {"disc at its centre", 520, 960, [](Pixel p) { return p.r > 200 && p.g > 200 && p.b > 200; }},
-        {"disc leaves its square's corner", 520 + 72, 960 - 72, sky},
-        {"a disabled renderer draws nothing", 200, 960, sky},
+        {"disc leaves its square's corner", 520 + 72, 960 - 72, IsSky},
+        {"a disabled renderer draws nothing", 200, 960, IsSky},
         {"the star sprite from the atlas", 104, 110,
          [](Pixel p) { return p.r > 200 && p.g > 110 && p.b < 120; }},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        const Pixel p = shot.At(c.x, c.y);
-        EXPECT_TRUE(c.holds(p)) << "pixel (" << c.x << ", " << c.y << ") is " << p.r << " " << p.g << " "
-                                << p.b;
-    }
+    });
 
     // The title's letters: plenty of light pixels in its line, and none outside it.
     int lit = 0;
@@ -262,24 +269,12 @@ protected:
 TEST_F(WideWindowScene, TheWorldAndItsSkyFillTheWindowBesideTheCanvas) {
     const Picture shot = Shoot(1280, 720);
     ASSERT_EQ(shot.width, 1280);
-    struct Case {
-        const char* what;
-        int x, y;
-        std::function<bool(Pixel)> holds;
-    };
-    auto sky = [](Pixel p) { return Near(p, kSkyPixel); };
-    const Case cases[] = {
-        {"the sky at the left edge", 3, 360, sky},
-        {"the sky in the top right corner", 1276, 3, sky},
-        {"the sky just beside the canvas", 430, 100, sky},
-        {"a box eight units right of the camera", 640 + 8 * 45, 360,
-         [](Pixel p) { return p.r > 150 && p.g < 60 && p.b < 60; }},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        const Pixel p = shot.At(c.x, c.y);
-        EXPECT_TRUE(c.holds(p)) << "pixel (" << c.x << ", " << c.y << ") is " << p.r << " " << p.g << " " << p.b;
-    }
+    ExpectPixels(shot, {
+        {"the sky at the left edge", 3, 360, IsSky},
+        {"the sky in the top right corner", 1276, 3, IsSky},
+        {"the sky just beside the canvas", 430, 100, IsSky},
+        {"a box eight units right of the camera", 640 + 8 * 45, 360, IsRed},
+    });
 
     // A window taller than 9:16 is filled above and below the same way.
     const Picture tall = Shoot(540, 1400);
