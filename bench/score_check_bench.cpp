@@ -14,7 +14,7 @@
 #include <thread>
 
 #include "bare_sqlite.h"
-#include "server/base64.h"
+#include "server/base/base64.h"
 #include "server/support/api_client.h"
 #include "server/support/marathon_flights.h"
 #include "server/support/server_process.h"

@@ -19,7 +19,7 @@
 #include <thread>
 
 #include "bare_sqlite.h"
-#include "server/http_transport.h"
+#include "server/http/http_transport.h"
 #include "server/support/api_client.h"
 #include "server/support/postgres_cluster.h"
 #include "server/support/server_process.h"

@@ -7,10 +7,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "server/catalog.h"
-#include "server/refusal.h"
-#include "server/requests.h"
-#include "server/secrets.h"
+#include "server/api/requests.h"
+#include "server/core/catalog.h"
+#include "server/core/refusal.h"
+#include "server/core/secrets.h"
 
 namespace {
 

@@ -10,15 +10,15 @@
 #include <string_view>
 #include <thread>
 
-#include "core.h"
-#include "core_flights.h"
-#include "flight_checker.h"
-#include "game_score_check.h"
-#include "http_server.h"
-#include "schema.h"
-#include "server_log.h"
-#include "server_options.h"
-#include "sql_storage.h"
+#include "server/base/server_log.h"
+#include "server/check/flight_checker.h"
+#include "server/check/game_score_check.h"
+#include "server/core/core.h"
+#include "server/core/core_flights.h"
+#include "server/http/http_server.h"
+#include "server/server_options.h"
+#include "server/store/schema.h"
+#include "server/store/sql_storage.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "server_options.h"
+#include "server/server_options.h"
 
 #include <CLI/CLI.hpp>
 #include <charconv>

@@ -5,7 +5,7 @@
 #include <string>
 #include <variant>
 
-#include "http_server.h"
+#include "server/http/http_server.h"
 
 // A SQLite connection is a file handle and a page cache, one a request thread costs little; a
 // PostgreSQL connection is a server process, and PostgreSQL takes 100 by default.

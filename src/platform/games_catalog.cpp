@@ -8,7 +8,7 @@ namespace {
 
 using namespace BuildSettings;
 
-// The server keeps its own copy of these names (server/catalog.cpp); a test holds the two together.
+// The server keeps its own copy of these names (server/core/catalog.cpp); a test holds the two together.
 constexpr std::array kBoards{
     CatalogBoard{leaderboard_tarvel_champion, "Champion (NORMAL)", false},
     CatalogBoard{leaderboard_tarvel_champion__easy, "Champion (EASY)", false},

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "platform/games_catalog.h"
-#include "server/catalog.h"
+#include "server/core/catalog.h"
 
 namespace {
 

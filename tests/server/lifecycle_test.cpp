@@ -7,7 +7,7 @@
 #include <atomic>
 #include <thread>
 
-#include "server_fixture.h"
+#include "server/support/server_fixture.h"
 
 namespace {
 
