@@ -7,9 +7,9 @@
 #include <optional>
 #include <string>
 
-#include "platform/engine.h"
-#include "platform/games_server_api.h"
-#include "platform/log.h"
+#include "platform/base/log.h"
+#include "platform/engine/engine.h"
+#include "platform/games/games_server_api.h"
 #include "script.h"
 
 class SettingsStore;

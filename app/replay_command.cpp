@@ -4,9 +4,9 @@
 #include <ostream>
 #include <string>
 
-#include "platform/engine.h"
-#include "platform/games_server_tools.h"
-#include "platform/log.h"
+#include "platform/base/log.h"
+#include "platform/engine/engine.h"
+#include "platform/games/games_server_tools.h"
 #include "platform/sdl/sdl_backend.h"
 #include "replay/replay.h"
 #include "replay/replay_run.h"

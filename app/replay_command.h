@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/games_server_api.h"
+#include "platform/games/games_server_api.h"
 
 struct Replay;
 

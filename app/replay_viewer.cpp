@@ -3,9 +3,9 @@
 #include <string>
 
 #include "content/ui_kit.h"
-#include "platform/engine.h"
-#include "platform/log.h"
-#include "platform/widgets.h"
+#include "platform/base/log.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/widgets.h"
 
 namespace {
 

@@ -10,10 +10,10 @@
 #include "core/game_master.h"
 #include "flight/pilot.h"
 #include "flight/rocket_controller.h"
-#include "platform/games_client.h"
-#include "platform/settings.h"
-#include "platform/touch.h"
-#include "platform/widgets.h"
+#include "platform/engine/touch.h"
+#include "platform/engine/widgets.h"
+#include "platform/games/games_client.h"
+#include "platform/store/settings.h"
 
 namespace {
 

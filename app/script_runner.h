@@ -5,8 +5,8 @@
 #include <optional>
 #include <vector>
 
-#include "platform/engine.h"
-#include "platform/log.h"
+#include "platform/base/log.h"
+#include "platform/engine/engine.h"
 #include "script.h"
 
 /// Steps the engine through the commands; stops at the first expectation that fails, and fails

@@ -5,7 +5,7 @@
 #include <iostream>
 #include <system_error>
 
-#include "platform/settings.h"
+#include "platform/store/settings.h"
 
 void StoreSetUpSettings(const ScriptSetUp& setUp, SettingsStore& store) {
     for (const ScriptSetUp::Setting& s : setUp.settings) {

@@ -2,11 +2,11 @@
 #include <benchmark/benchmark.h>
 
 #include "content/scenes.h"
-#include "platform/ads.h"
-#include "platform/engine.h"
-#include "platform/games_client.h"
-#include "platform/local_ads.h"
-#include "platform/settings.h"
+#include "platform/ads/ads.h"
+#include "platform/ads/local_ads.h"
+#include "platform/engine/engine.h"
+#include "platform/games/games_client.h"
+#include "platform/store/settings.h"
 
 namespace {
 

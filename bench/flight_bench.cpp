@@ -16,13 +16,13 @@
 #include "core/game_controller.h"
 #include "core/game_master.h"
 #include "flight/rocket_controller.h"
-#include "platform/ads.h"
-#include "platform/engine.h"
-#include "platform/games_client.h"
-#include "platform/physics.h"
-#include "platform/settings.h"
-#include "platform/touch.h"
-#include "platform/tween.h"
+#include "platform/ads/ads.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/physics.h"
+#include "platform/engine/touch.h"
+#include "platform/engine/tween.h"
+#include "platform/games/games_client.h"
+#include "platform/store/settings.h"
 
 namespace {
 

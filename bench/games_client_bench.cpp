@@ -9,8 +9,8 @@
 #include <thread>
 
 #include "bare_sqlite.h"
-#include "platform/games_catalog.h"
-#include "platform/http_games.h"
+#include "platform/games/games_catalog.h"
+#include "platform/games/http_games.h"
 #include "server/support/server_process.h"
 
 namespace {

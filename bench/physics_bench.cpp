@@ -5,9 +5,9 @@
 #include <cmath>
 #include <vector>
 
-#include "platform/engine.h"
-#include "platform/physics.h"
-#include "platform/tween.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/physics.h"
+#include "platform/engine/tween.h"
 
 namespace {
 

@@ -10,10 +10,10 @@
 #include "core/game_controller.h"
 #include "core/game_master.h"
 #include "flight/pilot.h"
-#include "platform/engine.h"
-#include "platform/log.h"
-#include "platform/random.h"
-#include "platform/settings.h"
+#include "platform/base/log.h"
+#include "platform/base/random.h"
+#include "platform/engine/engine.h"
+#include "platform/store/settings.h"
 #include "progress/stage_manager.h"
 
 namespace {

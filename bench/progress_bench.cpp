@@ -7,8 +7,8 @@
 
 #include "bare_sqlite.h"
 #include "core/game_master.h"
-#include "platform/engine.h"
-#include "platform/settings.h"
+#include "platform/engine/engine.h"
+#include "platform/store/settings.h"
 #include "progress/stage_manager.h"
 
 namespace {

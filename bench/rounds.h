@@ -6,8 +6,8 @@
 
 #include "core/game_master.h"
 #include "flight/pilot.h"
-#include "platform/engine.h"
-#include "platform/widgets.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/widgets.h"
 
 /// Plays level 1 over and over as a player would, a frame at a time: a flight the pilot wins and a
 /// moment on the win screen with its fireworks, then a flight it crashes and the retry screen.

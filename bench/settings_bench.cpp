@@ -5,7 +5,7 @@
 #include <string>
 
 #include "bare_sqlite.h"
-#include "platform/settings.h"
+#include "platform/store/settings.h"
 
 namespace {
 

@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "core/game_master.h"
-#include "platform/engine.h"
-#include "platform/games_client.h"
-#include "platform/log.h"
-#include "platform/settings.h"
+#include "platform/base/log.h"
+#include "platform/engine/engine.h"
+#include "platform/games/games_client.h"
+#include "platform/store/settings.h"
 #include "progress/stage_manager.h"
 #include "services/cloud_data.h"
 #include "services/gpg_services.h"

@@ -7,10 +7,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/games_account.h"
-#include "platform/games_server_api.h"
-#include "platform/player_name.h"
-#include "platform/utf8.h"
+#include "platform/base/utf8.h"
+#include "platform/games/games_account.h"
+#include "platform/games/games_server_api.h"
+#include "platform/games/player_name.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/log.h"
+#include "platform/base/log.h"
 #include "replay/replay.h"
 #include "replay/replay_run.h"
 

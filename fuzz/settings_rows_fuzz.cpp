@@ -17,7 +17,7 @@
 #include <system_error>
 #include <vector>
 
-#include "platform/settings.h"
+#include "platform/store/settings.h"
 
 namespace fs = std::filesystem;
 

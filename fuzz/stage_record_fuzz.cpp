@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "core/game_master.h"
-#include "platform/engine.h"
-#include "platform/settings.h"
+#include "platform/engine/engine.h"
+#include "platform/store/settings.h"
 #include "progress/game_utils.h"
 #include "progress/stage_manager.h"
 

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "content/sprites.h"
-#include "platform/image.h"
+#include "platform/base/image.h"
 
 int main(int argc, char** argv) {
     if (argc < 3) {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/json.h"
+#include "platform/base/json.h"
 #include "server/api/metrics.h"
 #include "server/core/core.h"
 #include "server/core/rate_limiter.h"

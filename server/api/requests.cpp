@@ -4,8 +4,8 @@
 #include <limits>
 #include <set>
 
-#include "platform/json.h"
-#include "platform/utf8.h"
+#include "platform/base/json.h"
+#include "platform/base/utf8.h"
 #include "server/core/refusal.h"
 #include "server/core/secrets.h"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
-#include "platform/json.h"
+#include "platform/base/json.h"
 
 namespace {
 

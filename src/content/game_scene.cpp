@@ -16,11 +16,11 @@
 #include "flight/rocket_controller.h"
 #include "flight/rotate_in_z.h"
 #include "flight/smooth_follow2.h"
-#include "platform/audio.h"
-#include "platform/effects.h"
-#include "platform/log.h"
-#include "platform/physics.h"
-#include "platform/touch.h"
+#include "platform/base/log.h"
+#include "platform/engine/audio.h"
+#include "platform/engine/effects.h"
+#include "platform/engine/physics.h"
+#include "platform/engine/touch.h"
 #include "replay/ghost.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <sstream>
 #include <system_error>
 
-#include "platform/json.h"
+#include "platform/base/json.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/tween.h"
+#include "platform/engine/tween.h"
 
 /// The sizes and speeds of a flight, in world units and seconds; kept here so the scene and the
 /// pilot agree on them.

@@ -1,7 +1,7 @@
 // The game's three scenes, built in code: the start-up scene, the menu backdrop and the game scene.
 #pragma once
 
-#include "platform/engine.h"
+#include "platform/engine/engine.h"
 
 /// Registers "loadMain", "MainMenu" and "DizodaRuzide" at positions 0, 1 and 2 of the scene list.
 void RegisterScenes(Engine& engine);

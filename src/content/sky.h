@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/engine.h"
+#include "platform/engine/engine.h"
 
 namespace Sky {
 /// The sky pictures for GameMaster.AllSkyTextures, made on first use and shared afterwards.

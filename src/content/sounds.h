@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "platform/audio.h"
+#include "platform/engine/audio.h"
 
 namespace Sounds {
 std::shared_ptr<const SoundClip> MenuLoop();

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/engine.h"
-#include "platform/widgets.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/widgets.h"
 
 namespace UiKit {
 

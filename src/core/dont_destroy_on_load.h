@@ -1,7 +1,7 @@
 // Keeps its object across scene loads.
 #pragma once
 
-#include "platform/engine.h"
+#include "platform/engine/engine.h"
 
 /// As soon as its object is created, marks it to survive scene loads.
 class DontDestroyOnLoad : public Behaviour {

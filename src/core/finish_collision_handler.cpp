@@ -2,8 +2,8 @@
 
 #include "core/game_constants.h"
 #include "core/game_master.h"
-#include "platform/log.h"
-#include "platform/physics.h"
+#include "platform/base/log.h"
+#include "platform/engine/physics.h"
 
 void FinishCollisionHandler::OnTrigger(Collider& entering) {
     SceneObject& other = entering.Object();

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "platform/engine.h"
+#include "platform/engine/engine.h"
 
 class RocketController;
 

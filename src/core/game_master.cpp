@@ -4,10 +4,10 @@
 
 #include "build_settings.h"
 #include "core/game_constants.h"
-#include "platform/ads.h"
-#include "platform/log.h"
-#include "platform/settings.h"
-#include "platform/widgets.h"
+#include "platform/ads/ads.h"
+#include "platform/base/log.h"
+#include "platform/engine/widgets.h"
+#include "platform/store/settings.h"
 #include "progress/stage_manager.h"
 #include "ui/gui_manager.h"
 

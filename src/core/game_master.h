@@ -7,7 +7,7 @@
 
 #include "core/event.h"
 #include "core/singleton.h"
-#include "platform/engine.h"
+#include "platform/engine/engine.h"
 
 class StageManager;
 class InterstitialAd;

@@ -2,9 +2,9 @@
 
 #include "core/game_constants.h"
 #include "core/game_master.h"
-#include "platform/audio.h"
-#include "platform/physics.h"
-#include "platform/settings.h"
+#include "platform/engine/audio.h"
+#include "platform/engine/physics.h"
+#include "platform/store/settings.h"
 #include "ui/gui_manager.h"
 
 namespace {

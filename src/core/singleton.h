@@ -4,8 +4,8 @@
 #include <mutex>
 #include <string>
 
-#include "platform/engine.h"
-#include "platform/log.h"
+#include "platform/base/log.h"
+#include "platform/engine/engine.h"
 
 /// Base of GameMaster and GUIManager. T names itself with `static constexpr const char* kTypeName`.
 /// The three statics are kept per T. They are also kept per run of the engine, so that a new run

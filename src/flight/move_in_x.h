@@ -1,8 +1,8 @@
 // An obstacle's endless slide along its local x and y.
 #pragma once
 
-#include "platform/engine.h"
-#include "platform/tween.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/tween.h"
 
 /// Starts, once, two endless tweens of the local position: x by MoveToX and y by MoveToY per loop.
 class MoveInX : public Behaviour {

@@ -22,9 +22,9 @@
 #include "core/game_constants.h"
 #include "core/game_master.h"
 #include "flight/rocket_controller.h"
-#include "platform/physics.h"
-#include "platform/touch.h"
-#include "platform/tween.h"
+#include "platform/engine/physics.h"
+#include "platform/engine/touch.h"
+#include "platform/engine/tween.h"
 
 namespace {
 

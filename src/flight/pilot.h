@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "platform/engine.h"
+#include "platform/engine/engine.h"
 
 /// Steers the current flight by pressing and lifting the two zones. It looks at the rocket and
 /// at the obstacles of the shown level with their running motions, plans a few seconds ahead

@@ -3,9 +3,9 @@
 #include <string>
 
 #include "core/game_master.h"
-#include "platform/physics.h"
-#include "platform/touch.h"
-#include "platform/widgets.h"
+#include "platform/engine/physics.h"
+#include "platform/engine/touch.h"
+#include "platform/engine/widgets.h"
 #include "ui/gui_manager.h"
 
 namespace {

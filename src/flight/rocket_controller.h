@@ -1,7 +1,7 @@
 // The rocket's steering and thrust: touches on the two zones steer, every fixed step flies.
 #pragma once
 
-#include "platform/engine.h"
+#include "platform/engine/engine.h"
 
 class RigidBody;
 struct Gesture;

@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
-#include "platform/engine.h"
-#include "platform/tween.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/tween.h"
 
 /// Starts, once, an endless rotation that turns the object by RotateTo degrees per loop.
 class RotateInZ : public Behaviour {

@@ -1,7 +1,7 @@
 // The game camera's follow: drawn after the climbing rocket on every fixed step.
 #pragma once
 
-#include "platform/engine.h"
+#include "platform/engine/engine.h"
 
 /// Moves its object towards (its own x, the target's y + height, distance) at a rate of damping.
 class SmoothFollow2 : public Behaviour {

@@ -1,7 +1,7 @@
 // The touch controller: a record of the zones, the rocket and a speed, kept on a scene object.
 #pragma once
 
-#include "platform/engine.h"
+#include "platform/engine/engine.h"
 
 /// Holds data only; nothing reads it.
 class TouchController : public Behaviour {

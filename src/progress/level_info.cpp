@@ -3,8 +3,8 @@
 #include <string>
 
 #include "core/game_master.h"
-#include "platform/log.h"
-#include "platform/widgets.h"
+#include "platform/base/log.h"
+#include "platform/engine/widgets.h"
 #include "progress/stage_manager.h"
 
 void LevelInfo::OnCreated() {

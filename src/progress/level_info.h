@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "platform/engine.h"
+#include "platform/engine/engine.h"
 
 /// Names and labels its button, and starts its level when tapped.
 class LevelInfo : public Behaviour {

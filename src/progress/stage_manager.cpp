@@ -14,9 +14,9 @@
 #include <utility>
 
 #include "core/game_master.h"
-#include "platform/json.h"
-#include "platform/log.h"
-#include "platform/settings.h"
+#include "platform/base/json.h"
+#include "platform/base/log.h"
+#include "platform/store/settings.h"
 #include "progress/game_utils.h"
 #include "services/gpg_services.h"
 

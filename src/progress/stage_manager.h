@@ -8,7 +8,7 @@
 #include <string_view>
 #include <utility>
 
-#include "platform/engine.h"
+#include "platform/engine/engine.h"
 
 /// Owns the player's progress through the 48 levels; draws the level grid (level_grid.cpp).
 class StageManager : public Behaviour {

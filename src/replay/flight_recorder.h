@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/engine.h"
+#include "platform/engine/engine.h"
 #include "replay/replay.h"
 
 class GameMaster;

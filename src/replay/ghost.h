@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "platform/engine.h"
+#include "platform/engine/engine.h"
 #include "replay/replay.h"
 
 class Toggle;

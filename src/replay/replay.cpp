@@ -15,7 +15,7 @@
 #include <system_error>
 
 #include "content/levels.h"
-#include "platform/physics.h"
+#include "platform/engine/physics.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/random.h"
+#include "platform/base/random.h"
 
 /// One flight: a level attempt, or a whole marathon chain.
 struct Replay {

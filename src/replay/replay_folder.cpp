@@ -4,7 +4,7 @@
 #include <string_view>
 #include <system_error>
 
-#include "platform/log.h"
+#include "platform/base/log.h"
 
 namespace fs = std::filesystem;
 

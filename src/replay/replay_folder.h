@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/store_writer.h"
+#include "platform/store/store_writer.h"
 #include "replay/replay_keeper.h"
 
 /// Keeps, for each level and difficulty, the best flight (fewest attempts, then least time in the

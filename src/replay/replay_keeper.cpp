@@ -3,7 +3,7 @@
 #include <map>
 #include <utility>
 
-#include "platform/log.h"
+#include "platform/base/log.h"
 #include "replay/replay_run.h"
 
 namespace {

@@ -11,10 +11,10 @@
 #include <string_view>
 
 #include "core/game_master.h"
-#include "platform/engine.h"
-#include "platform/image.h"
-#include "platform/json.h"
-#include "platform/log.h"
+#include "platform/base/image.h"
+#include "platform/base/json.h"
+#include "platform/base/log.h"
+#include "platform/engine/engine.h"
 #include "progress/stage_manager.h"
 #include "services/cloud_data.h"
 #include "services/gpg_services.h"

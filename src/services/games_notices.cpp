@@ -1,8 +1,8 @@
 #include "services/games_notices.h"
 
-#include "platform/games_catalog.h"
-#include "platform/games_client.h"
-#include "platform/widgets.h"
+#include "platform/engine/widgets.h"
+#include "platform/games/games_catalog.h"
+#include "platform/games/games_client.h"
 
 GamesNotices* GamesNotices::Find() {
     if (!Engine::HasCurrent()) return nullptr;

@@ -5,7 +5,7 @@
 #include <deque>
 #include <string>
 
-#include "platform/engine.h"
+#include "platform/engine/engine.h"
 
 class Label;
 

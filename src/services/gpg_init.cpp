@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <stdexcept>
 
-#include "platform/games_client.h"
-#include "platform/log.h"
+#include "platform/base/log.h"
+#include "platform/games/games_client.h"
 #include "services/games_notices.h"
 #include "services/gpg_services.h"
 #include "ui/gui_manager.h"

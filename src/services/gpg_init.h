@@ -4,7 +4,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/engine.h"
+#include "platform/engine/engine.h"
 
 /// Lives on the hub's object: configures the games client at start-up and signs the player in;
 /// a successful sign-in loads the cloud save.

@@ -1,8 +1,8 @@
 // The games-service facade: sign-in state, scores, achievements and the service's two screens.
 #include "services/gpg_services.h"
 
-#include "platform/engine.h"
-#include "platform/log.h"
+#include "platform/base/log.h"
+#include "platform/engine/engine.h"
 #include "replay/replay_keeper.h"
 #include "services/gpgs_ids.h"
 #include "ui/gui_manager.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/games_client.h"
+#include "platform/games/games_client.h"
 
 struct Replay;
 

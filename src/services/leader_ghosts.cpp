@@ -1,9 +1,9 @@
 #include "services/leader_ghosts.h"
 
 #include "content/levels.h"
-#include "platform/games_client.h"
-#include "platform/log.h"
-#include "platform/settings.h"
+#include "platform/base/log.h"
+#include "platform/games/games_client.h"
+#include "platform/store/settings.h"
 #include "services/gpg_services.h"
 
 namespace {

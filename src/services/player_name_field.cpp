@@ -1,9 +1,9 @@
 #include "services/player_name_field.h"
 
-#include "platform/games_client.h"
-#include "platform/log.h"
-#include "platform/player_name.h"
-#include "platform/widgets.h"
+#include "platform/base/log.h"
+#include "platform/engine/widgets.h"
+#include "platform/games/games_client.h"
+#include "platform/games/player_name.h"
 #include "services/games_notices.h"
 
 namespace {

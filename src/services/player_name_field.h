@@ -5,7 +5,7 @@
 #include <string>
 #include <type_traits>
 
-#include "platform/engine.h"
+#include "platform/engine/engine.h"
 
 class TextField;
 

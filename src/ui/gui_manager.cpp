@@ -3,10 +3,10 @@
 #include "build_settings.h"
 #include "core/game_constants.h"
 #include "core/game_master.h"
-#include "platform/ads.h"
-#include "platform/audio.h"
-#include "platform/settings.h"
-#include "platform/widgets.h"
+#include "platform/ads/ads.h"
+#include "platform/engine/audio.h"
+#include "platform/engine/widgets.h"
+#include "platform/store/settings.h"
 
 GUIManager::GUIManager() = default;
 GUIManager::~GUIManager() = default;

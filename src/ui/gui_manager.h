@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/singleton.h"
-#include "platform/engine.h"
+#include "platform/engine/engine.h"
 
 class AudioSource;
 class BannerView;

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/engine.h"
+#include "platform/engine/engine.h"
 
 class GameController;
 class GameMaster;

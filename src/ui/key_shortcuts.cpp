@@ -2,8 +2,8 @@
 // commands that the screens' buttons and switches run.
 #include "core/game_controller.h"
 #include "core/game_master.h"
-#include "platform/audio.h"
-#include "platform/widgets.h"
+#include "platform/engine/audio.h"
+#include "platform/engine/widgets.h"
 #include "ui/gui_manager.h"
 
 namespace {

@@ -2,9 +2,9 @@
 
 #include "core/game_constants.h"
 #include "core/game_master.h"
-#include "platform/audio.h"
-#include "platform/effects.h"
-#include "platform/settings.h"
+#include "platform/engine/audio.h"
+#include "platform/engine/effects.h"
+#include "platform/store/settings.h"
 #include "progress/stage_manager.h"
 #include "ui/gui_manager.h"
 

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "platform/engine.h"
-#include "platform/widgets.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/widgets.h"
 
 class AudioSource;
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "platform/engine.h"
+#include "platform/engine/engine.h"
 
 class Sprite;
 

@@ -8,9 +8,9 @@
 #include <regex>
 #include <sstream>
 
-#include "platform/folder_lock.h"
-#include "platform/local_games.h"
-#include "platform/settings.h"
+#include "platform/games/local_games.h"
+#include "platform/store/folder_lock.h"
+#include "platform/store/settings.h"
 #include "support/database_file.h"
 #include "support/run_binary.h"
 

@@ -2,7 +2,7 @@
 // was stored and what reached the games service.
 #include <gtest/gtest.h>
 
-#include "platform/json.h"
+#include "platform/base/json.h"
 #include "support/run_binary.h"
 
 namespace {

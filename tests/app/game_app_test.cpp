@@ -8,8 +8,8 @@
 #include <map>
 #include <thread>
 
-#include "platform/folder_lock.h"
-#include "platform/json.h"
+#include "platform/base/json.h"
+#include "platform/store/folder_lock.h"
 #include "support/database_file.h"
 #include "support/run_binary.h"
 

@@ -12,8 +12,8 @@
 #include <regex>
 #include <sstream>
 
-#include "platform/games_account.h"
-#include "platform/json.h"
+#include "platform/base/json.h"
+#include "platform/games/games_account.h"
 #include "server/support/api_client.h"
 #include "services/gpgs_ids.h"
 #include "support/run_binary.h"

@@ -14,7 +14,7 @@
 #include <sstream>
 #include <thread>
 
-#include "platform/json.h"
+#include "platform/base/json.h"
 #include "support/database_file.h"
 #include "support/run_binary.h"
 

@@ -3,7 +3,7 @@
 
 #include <fstream>
 
-#include "platform/json.h"
+#include "platform/base/json.h"
 #include "support/run_binary.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include "flight/move_in_x.h"
 #include "flight/rotate_in_z.h"
 #include "flight/smooth_follow2.h"
-#include "platform/audio.h"
-#include "platform/touch.h"
+#include "platform/engine/audio.h"
+#include "platform/engine/touch.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include "content/levels.h"
 #include "flight/flight_fixture.h"
 #include "flight/pilot.h"
-#include "platform/random.h"
-#include "platform/widgets.h"
+#include "platform/base/random.h"
+#include "platform/engine/widgets.h"
 #include "ui/gui_manager.h"
 
 namespace {

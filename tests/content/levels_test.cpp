@@ -15,7 +15,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/json.h"
+#include "platform/base/json.h"
 #include "support/run_binary.h"
 
 namespace {

@@ -8,7 +8,7 @@
 
 #include "core/game_constants.h"
 #include "flight/flight_fixture.h"
-#include "platform/widgets.h"
+#include "platform/engine/widgets.h"
 #include "support/game_fixture.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include "core/finish_collision_handler.h"
 #include "core/rocket_collision_handler.h"
 #include "flight/flight_fixture.h"
-#include "platform/audio.h"
-#include "platform/physics.h"
+#include "platform/engine/audio.h"
+#include "platform/engine/physics.h"
 #include "support/log_lines.h"
 
 namespace {

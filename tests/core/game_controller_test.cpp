@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "flight/flight_fixture.h"
-#include "platform/ads.h"
-#include "platform/audio.h"
-#include "platform/random.h"
-#include "platform/widgets.h"
+#include "platform/ads/ads.h"
+#include "platform/base/random.h"
+#include "platform/engine/audio.h"
+#include "platform/engine/widgets.h"
 #include "progress/game_utils.h"
 #include "services/gpg_services.h"
 

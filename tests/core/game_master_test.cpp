@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "doubles/recording_ads.h"
-#include "platform/log.h"
-#include "platform/settings.h"
+#include "platform/base/log.h"
+#include "platform/store/settings.h"
 #include "support/log_lines.h"
 
 namespace {

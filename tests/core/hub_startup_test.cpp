@@ -8,7 +8,7 @@
 
 #include "core/game_constants.h"
 #include "core/game_master.h"
-#include "platform/widgets.h"
+#include "platform/engine/widgets.h"
 #include "progress/stage_manager.h"
 #include "support/game_fixture.h"
 

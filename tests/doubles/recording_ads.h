@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/ads.h"
+#include "platform/ads/ads.h"
 
 /// Recording ads. Calls read "create interstitial UNIT", "load interstitial", "show interstitial",
 /// "create banner UNIT 320x50 bottom", "load banner", "show banner", "hide banner".

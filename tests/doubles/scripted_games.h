@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/games_client.h"
+#include "platform/games/games_client.h"
 
 /// One request the game made, with its arguments as text.
 struct GamesCall {

@@ -9,7 +9,7 @@
 #include "core/game_controller.h"
 #include "core/game_master.h"
 #include "flight/rocket_controller.h"
-#include "platform/physics.h"
+#include "platform/engine/physics.h"
 #include "progress/stage_manager.h"
 #include "support/game_fixture.h"
 

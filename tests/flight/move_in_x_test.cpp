@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "platform/tween.h"
+#include "platform/engine/tween.h"
 
 namespace {
 

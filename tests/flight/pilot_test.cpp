@@ -6,8 +6,8 @@
 
 #include "flight/flight_fixture.h"
 #include "flight/move_in_x.h"
-#include "platform/touch.h"
-#include "platform/tween.h"
+#include "platform/engine/touch.h"
+#include "platform/engine/tween.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "flight/flight_fixture.h"
-#include "platform/touch.h"
-#include "platform/widgets.h"
+#include "platform/engine/touch.h"
+#include "platform/engine/widgets.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/tween.h"
+#include "platform/engine/tween.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <set>
 
 #include "core/game_master.h"
-#include "platform/log.h"
-#include "platform/random.h"
-#include "platform/settings.h"
+#include "platform/base/log.h"
+#include "platform/base/random.h"
+#include "platform/store/settings.h"
 #include "progress/stage_manager.h"
 #include "support/log_lines.h"
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/widgets.h"
+#include "platform/engine/widgets.h"
 #include "progress/level_info.h"
 #include "progress/stage_manager.h"
 #include "support/game_fixture.h"

@@ -9,9 +9,9 @@
 #include <map>
 #include <string>
 
-#include "platform/random.h"
-#include "platform/settings.h"
-#include "platform/touch.h"
+#include "platform/base/random.h"
+#include "platform/engine/touch.h"
+#include "platform/store/settings.h"
 #include "replay/flight_recorder.h"
 #include "replay/replay_fixture.h"
 #include "replay/replay_run.h"

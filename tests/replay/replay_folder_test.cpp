@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/log.h"
+#include "platform/base/log.h"
 #include "support/log_lines.h"
 #include "support/temp_folder.h"
 

@@ -11,8 +11,8 @@
 
 #include "content/scenes.h"
 #include "core/game_controller.h"
-#include "platform/random.h"
-#include "platform/touch.h"
+#include "platform/base/random.h"
+#include "platform/engine/touch.h"
 #include "replay/flight_recorder.h"
 #include "replay/replay_fixture.h"
 #include "ui/gui_manager.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/widgets.h"
+#include "platform/engine/widgets.h"
 #include "replay/replay_fixture.h"
 #include "support/log_lines.h"
 #include "ui/gui_manager.h"

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/widgets.h"
+#include "platform/engine/widgets.h"
 #include "services/gpg_init.h"
 #include "services/gpg_services.h"
 #include "support/game_fixture.h"

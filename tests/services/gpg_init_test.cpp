@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/widgets.h"
+#include "platform/engine/widgets.h"
 #include "support/game_fixture.h"
 #include "support/log_lines.h"
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "doubles/scripted_games.h"
-#include "platform/log.h"
+#include "platform/base/log.h"
 #include "replay/replay_fixture.h"
 #include "services/gpgs_ids.h"
 #include "support/game_fixture.h"

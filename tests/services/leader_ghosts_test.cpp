@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/settings.h"
+#include "platform/store/settings.h"
 #include "replay/ghost.h"
 #include "replay/replay_fixture.h"
 #include "services/gpg_services.h"

@@ -11,11 +11,11 @@
 #include "core/game_master.h"
 #include "doubles/recording_ads.h"
 #include "doubles/scripted_games.h"
-#include "platform/audio.h"
-#include "platform/engine.h"
-#include "platform/log.h"
-#include "platform/settings.h"
-#include "platform/widgets.h"
+#include "platform/base/log.h"
+#include "platform/engine/audio.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/widgets.h"
+#include "platform/store/settings.h"
 #include "ui/gui_manager.h"
 
 class GameFixture : public ::testing::Test {

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/log.h"
+#include "platform/base/log.h"
 
 /// Whether some entry so far is exactly this text at this level.
 inline bool Logged(const Log::Capture& log, Log::Level level, std::string_view text) {

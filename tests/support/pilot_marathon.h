@@ -7,9 +7,9 @@
 #include "content/scenes.h"
 #include "core/game_master.h"
 #include "flight/pilot.h"
-#include "platform/engine.h"
-#include "platform/games_client.h"
-#include "platform/settings.h"
+#include "platform/engine/engine.h"
+#include "platform/games/games_client.h"
+#include "platform/store/settings.h"
 #include "progress/stage_manager.h"
 #include "replay/replay_keeper.h"
 

@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/effects.h"
-#include "platform/engine.h"
+#include "platform/engine/effects.h"
+#include "platform/engine/engine.h"
 #include "platform/sdl/sdl_backend.h"
 #include "support/picture.h"
 

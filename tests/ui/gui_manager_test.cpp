@@ -6,7 +6,7 @@
 
 #include "build_settings.h"
 #include "core/game_constants.h"
-#include "platform/widgets.h"
+#include "platform/engine/widgets.h"
 #include "support/game_fixture.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include "flight/flight_fixture.h"
 #include "flight/pilot.h"
-#include "platform/widgets.h"
+#include "platform/engine/widgets.h"
 #include "progress/game_utils.h"
 #include "services/gpg_services.h"
 

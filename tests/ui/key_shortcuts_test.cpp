@@ -5,7 +5,7 @@
 
 #include "core/game_constants.h"
 #include "flight/pilot.h"
-#include "platform/widgets.h"
+#include "platform/engine/widgets.h"
 #include "progress/game_utils.h"
 #include "progress/stage_manager.h"
 #include "support/game_fixture.h"

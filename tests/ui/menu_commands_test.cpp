@@ -4,7 +4,7 @@
 
 #include "build_settings.h"
 #include "core/game_constants.h"
-#include "platform/widgets.h"
+#include "platform/engine/widgets.h"
 #include "progress/stage_manager.h"
 #include "support/game_fixture.h"
 #include "ui/toggle_sprite.h"

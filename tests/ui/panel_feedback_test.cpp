@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "core/game_constants.h"
-#include "platform/effects.h"
-#include "platform/widgets.h"
+#include "platform/engine/effects.h"
+#include "platform/engine/widgets.h"
 #include "progress/game_utils.h"
 #include "support/game_fixture.h"
 

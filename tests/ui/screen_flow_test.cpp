@@ -3,7 +3,7 @@
 #include <functional>
 
 #include "core/game_constants.h"
-#include "platform/widgets.h"
+#include "platform/engine/widgets.h"
 #include "progress/game_utils.h"
 #include "progress/stage_manager.h"
 #include "support/game_fixture.h"

@@ -7,7 +7,7 @@
 #include <array>
 #include <vector>
 
-#include "platform/engine.h"
+#include "platform/engine/engine.h"
 #include "platform/sdl/game_window.h"
 #include "platform/sdl/input_router.h"
 

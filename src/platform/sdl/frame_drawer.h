@@ -4,7 +4,7 @@
 
 #include <SDL.h>
 
-#include "platform/engine.h"
+#include "platform/engine/engine.h"
 #include "platform/sdl/heap_trim.h"
 #include "platform/sdl/input_router.h"
 #include "platform/sdl/overlay_drawer.h"

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "platform/settings.h"
+#include "platform/store/settings.h"
 
 namespace {
 

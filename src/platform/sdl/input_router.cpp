@@ -3,14 +3,14 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/ads.h"
-#include "platform/games_catalog.h"
-#include "platform/games_client.h"
-#include "platform/games_screens.h"
-#include "platform/local_ads.h"
+#include "platform/ads/ads.h"
+#include "platform/ads/local_ads.h"
+#include "platform/engine/touch.h"
+#include "platform/engine/widgets.h"
+#include "platform/games/games_catalog.h"
+#include "platform/games/games_client.h"
+#include "platform/games/games_screens.h"
 #include "platform/sdl/overlay_layout.h"
-#include "platform/touch.h"
-#include "platform/widgets.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/engine.h"
-#include "platform/widgets.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/widgets.h"
 
 /// Where the 720 x 1280 canvas lies in a window: centred, as large as fits, with bars beside.
 struct Letterbox {

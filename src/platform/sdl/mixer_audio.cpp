@@ -9,7 +9,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "platform/log.h"
+#include "platform/base/log.h"
 #include "platform/sdl/sound_mixer.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "platform/audio.h"
+#include "platform/engine/audio.h"
 
 class SoundCard;
 

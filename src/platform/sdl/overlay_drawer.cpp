@@ -2,10 +2,10 @@
 
 #include <string>
 
-#include "platform/ads.h"
-#include "platform/games_catalog.h"
-#include "platform/games_client.h"
-#include "platform/local_ads.h"
+#include "platform/ads/ads.h"
+#include "platform/ads/local_ads.h"
+#include "platform/games/games_catalog.h"
+#include "platform/games/games_client.h"
 #include "platform/sdl/overlay_layout.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // games service's leaderboard and achievement screens.
 #pragma once
 
-#include "platform/games_screens.h"
+#include "platform/games/games_screens.h"
 #include "platform/sdl/painter.h"
 
 /// Draws the services' pictures over the widgets.

@@ -4,8 +4,8 @@
 
 #include <cstddef>
 
-#include "platform/ads.h"
-#include "platform/widgets.h"
+#include "platform/ads/ads.h"
+#include "platform/engine/widgets.h"
 
 namespace OverlayLayout {
 

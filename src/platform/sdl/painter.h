@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/engine/widgets.h"
 #include "platform/sdl/input_router.h"
 #include "platform/sdl/text_cache.h"
-#include "platform/widgets.h"
 
 /// The colour as SDL bytes, components clamped to 0..1.
 SDL_Color ToSdl(Color c);

@@ -3,8 +3,8 @@
 
 #include <fstream>
 
-#include "platform/image.h"
-#include "platform/log.h"
+#include "platform/base/image.h"
+#include "platform/base/log.h"
 #include "platform/sdl/frame_drawer.h"
 #include "platform/sdl/sdl_backend.h"
 

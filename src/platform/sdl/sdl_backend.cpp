@@ -9,8 +9,8 @@
 #include <optional>
 #include <thread>
 
-#include "platform/audio.h"
-#include "platform/log.h"
+#include "platform/base/log.h"
+#include "platform/engine/audio.h"
 #include "platform/sdl/event_pump.h"
 #include "platform/sdl/frame_drawer.h"
 #include "platform/sdl/game_window.h"

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "platform/engine.h"
+#include "platform/engine/engine.h"
 
 /// How the window opens.
 struct SdlBackendOptions {

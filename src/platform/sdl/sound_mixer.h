@@ -7,7 +7,7 @@
 #include <mutex>
 #include <vector>
 
-#include "platform/audio.h"
+#include "platform/engine/audio.h"
 
 /// Mixes clips into signed 16-bit samples at one rate. The game thread plays and stops sources; the
 /// sound card's thread asks for samples. Each source plays one clip at a time; a clip of another

@@ -10,7 +10,7 @@
 #include <cmath>
 #include <filesystem>
 
-#include "platform/log.h"
+#include "platform/base/log.h"
 #include "platform/sdl/painter.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/widgets.h"
+#include "platform/engine/widgets.h"
 
 /// How a text is laid out in its box.
 struct TextStyle {

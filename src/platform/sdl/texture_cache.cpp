@@ -1,6 +1,6 @@
 #include "platform/sdl/texture_cache.h"
 
-#include "platform/log.h"
+#include "platform/base/log.h"
 #include "platform/sdl/painter.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <memory>
 #include <unordered_map>
 
-#include "platform/engine.h"
+#include "platform/engine/engine.h"
 
 /// SDL textures of the engine's Textures for one SDL renderer, dropped when their picture goes
 /// away or has not been drawn for a while.

@@ -4,11 +4,11 @@
 
 #include <vector>
 
-#include "platform/effects.h"
+#include "platform/engine/effects.h"
+#include "platform/engine/widgets.h"
 #include "platform/sdl/input_router.h"
 #include "platform/sdl/painter.h"
 #include "platform/sdl/texture_cache.h"
-#include "platform/widgets.h"
 
 /// Draws the shown widgets of an engine in their draw order. With the effects on, widgets under a
 /// playing WidgetMotion are drawn where the motion has them, and Backdrop panels in their

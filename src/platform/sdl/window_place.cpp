@@ -4,7 +4,7 @@
 #include <climits>
 #include <cmath>
 
-#include "platform/settings.h"
+#include "platform/store/settings.h"
 
 namespace {
 

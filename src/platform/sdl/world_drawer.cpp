@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "platform/engine/widgets.h"
 #include "platform/sdl/painter.h"
-#include "platform/widgets.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 
 #include <vector>
 
-#include "platform/effects.h"
-#include "platform/engine.h"
+#include "platform/engine/effects.h"
+#include "platform/engine/engine.h"
 #include "platform/sdl/input_router.h"
 #include "platform/sdl/painter.h"
 #include "platform/sdl/texture_cache.h"

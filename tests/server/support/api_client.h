@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/json.h"
+#include "platform/base/json.h"
 
 struct ApiResponse {
     int status = 0;  // 0: no answer (connection refused or cut)
