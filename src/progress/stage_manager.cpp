@@ -166,11 +166,6 @@ std::string LevelFault(const Json& object, std::int32_t number, Level& out) {
     return {};
 }
 
-/// Whether the level was ever won: a win always leaves its attempt counter, 1 or more.
-bool Cleared(const Level& level) {
-    return level.attempts >= 1 || level.starsCollected >= 1;
-}
-
 /// Opens level n of the record, if the record has it.
 void Open(Stage& stage, std::int64_t n) {
     if (n < kInt32Min || n > kInt32Max) return;
@@ -191,6 +186,16 @@ void ForEachInRange(StageT& stage, std::int64_t first, std::int64_t last, Visit 
 }
 
 }  // namespace
+
+bool LevelWon(const StageManager::Level& level) { return level.attempts >= 1 || level.starsCollected >= 1; }
+
+bool BetterResult(const StageManager::Level& a, const StageManager::Level& b) {
+    if (LevelWon(a) != LevelWon(b)) return LevelWon(a);
+    if (!LevelWon(a)) return false;
+    if (a.starsCollected != b.starsCollected) return a.starsCollected > b.starsCollected;
+    if (a.attempts != b.attempts) return a.attempts < b.attempts;
+    return a.difficulty == Difficulty::NORMAL && b.difficulty == Difficulty::EASY;
+}
 
 // [SECTION] The stored form -----------------------------------------------------------------------
 
@@ -366,13 +371,13 @@ StageManager::Stage StageManager::RepairStage(Stage salvaged, const std::string&
     const std::int32_t first = rules.firstLevel, last = rules.maxLevelIndex;
     std::int64_t highestCleared = 0;
     for (const auto& [number, level] : stage.levels)
-        if (Cleared(level)) highestCleared = number;
+        if (LevelWon(level)) highestCleared = number;
     // Level 1 is always open, and the first level of a stage whose previous stage was finished,
     // as the win of the level before opened it.
     bool firstOpen = stage.id == 1;
     if (const Stage* previous = GetStage(stage.id - 1)) {
         auto previousLast = previous->levels.find(previous->maxLevelIndex);
-        firstOpen = previousLast != previous->levels.end() && Cleared(previousLast->second);
+        firstOpen = previousLast != previous->levels.end() && LevelWon(previousLast->second);
     }
     for (std::int32_t n = first; n <= last; ++n) {
         auto [it, fresh] = stage.levels.try_emplace(n);
@@ -461,6 +466,10 @@ void StageManager::UnlockLevelWithID(std::int32_t levelID, std::int32_t stageInd
 
 void StageManager::SaveLevelProgress() {
     SaveProgressToPrefs();
+    SubmitProgressScore();
+}
+
+void StageManager::SubmitProgressScore() {
     const std::string& board = gameDifficulty == Difficulty::NORMAL ? GPGServices::TarvelChamp_LB
                                                                     : GPGServices::TarvelCasualChamp_LB;
     GPGServices::Instance().SubmitScoreToGPG(board, ProgressScore());
@@ -517,6 +526,35 @@ void StageManager::RestoreUnlockedLevelsFromCloud(std::int32_t levelsUnlockedCou
     const std::int64_t first = RangeOf(stageIndex).first;
     const std::int64_t last = std::min<std::int64_t>(first + levelsUnlockedCount - 1, stage->maxLevelIndex);
     ForEachInRange(*stage, first, last, [](Level& level) { level.isLocked = false; });
+}
+
+bool StageManager::TakeBetterResult(const Level& other) {
+    for (std::int32_t stageIndex = 1; stageIndex <= MAX_STAGES; ++stageIndex) {
+        Stage& stage = *StageAt(stageIndex);
+        auto [first, last] = RangeOf(stageIndex);
+        if (other.id < first || other.id > last) continue;
+        auto found = stage.levels.find(other.id);
+        if (found == stage.levels.end()) return false;
+        Level& level = found->second;
+        if (!BetterResult(other, level)) return false;
+        level.starsCollected = other.starsCollected;
+        level.attempts = other.attempts;
+        level.difficulty = other.difficulty;
+        level.isLocked = false;
+        return true;
+    }
+    return false;
+}
+
+const StageManager::Level* StageManager::FindLevel(std::int32_t levelID) const {
+    for (std::int32_t stageIndex = 1; stageIndex <= MAX_STAGES; ++stageIndex) {
+        auto [first, last] = RangeOf(stageIndex);
+        if (levelID < first || levelID > last) continue;
+        const auto& levels = GetStage(stageIndex)->levels;
+        auto found = levels.find(levelID);
+        return found == levels.end() ? nullptr : &found->second;
+    }
+    return nullptr;
 }
 
 bool StageManager::IsUnlocked(std::int32_t levelID, std::int32_t stageIndex) const {

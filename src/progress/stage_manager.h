@@ -75,6 +75,15 @@ public:
     std::int32_t ProgressScore() const;
     /// Opens the first levelsUnlockedCount levels of the stage, in memory only.
     void RestoreUnlockedLevelsFromCloud(std::int32_t levelsUnlockedCount, std::int32_t stageIndex);
+    /// Submits the progress score to the leaderboard of the current difficulty, as the next-level
+    /// command does; a win that opens a level sends it too, so the board never lags behind.
+    void SubmitProgressScore();
+    /// Takes another device's result of a level (its id, stars, attempts and difficulty) where it
+    /// is better than this one's: won before not won, then more stars, then fewer attempts, then
+    /// NORMAL before EASY. A level so won is open. In memory only; true when the level changed.
+    bool TakeBetterResult(const Level& other);
+    /// The record of level levelID of any stage, or null when no stage holds it.
+    const Level* FindLevel(std::int32_t levelID) const;
     /// The level's isLocked flag itself: true means locked.
     bool IsUnlocked(std::int32_t levelID, std::int32_t stageIndex) const;
 
@@ -99,6 +108,11 @@ private:
     std::int32_t MAX_STAGES = 3;
     Stage stage1, stage2, stage3;
 };
+
+/// Whether the level was ever won: a win always leaves its attempt counter, 1 or more.
+bool LevelWon(const StageManager::Level& level);
+/// Whether a is a better result of its level than b (see TakeBetterResult).
+bool BetterResult(const StageManager::Level& a, const StageManager::Level& b);
 
 /// The stored text of a stage record: compact JSON, members in field order, levels ascending.
 std::string StageToJson(const StageManager::Stage& stage);

@@ -13,6 +13,7 @@
 std::string CloudDataToJson(const GPGServices::CLOUDDATA& data);
 
 /// Reads stored bytes: UTF-8 JSON, members by name in any order, a missing one 0, others ignored.
-/// Nothing, with an error line in the log, when the bytes are not UTF-8, not JSON, not an object,
-/// or a member is not an integer from 0 to the largest 32-bit value.
+/// A member that is not an integer from 0 to the largest 32-bit value reads as a missing one, with
+/// an error line; nothing, with an error line, when the bytes are not UTF-8, not JSON or not an
+/// object.
 std::optional<GPGServices::CLOUDDATA> CloudDataFromBytes(const std::vector<std::uint8_t>& bytes);

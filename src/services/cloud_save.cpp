@@ -1,13 +1,7 @@
 // The cloud save of GPGServices: the open, read, merge and commit of the one saved game.
 #include <algorithm>
 #include <chrono>
-#include <cmath>
-#include <ctime>
-#include <iomanip>
 #include <limits>
-#include <locale>
-#include <sstream>
-#include <stdexcept>
 #include <string_view>
 
 #include "core/game_master.h"
@@ -18,47 +12,12 @@
 #include "progress/stage_manager.h"
 #include "services/cloud_data.h"
 #include "services/gpg_services.h"
+#include "services/saved_game_meta.h"
 #include "ui/gui_manager.h"
 
 namespace {
 
 using CLOUDDATA = GPGServices::CLOUDDATA;
-
-/// Strict UTF-8: no overlong forms, no surrogates, nothing past U+10FFFF.
-bool IsUtf8(const std::vector<std::uint8_t>& bytes) {
-    static constexpr std::uint32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
-    std::size_t i = 0;
-    while (i < bytes.size()) {
-        const std::uint8_t lead = bytes[i];
-        if (lead < 0x80) {
-            ++i;
-            continue;
-        }
-        std::size_t length = 0;
-        std::uint32_t point = 0;
-        if ((lead & 0xE0) == 0xC0) {
-            length = 2;
-            point = lead & 0x1F;
-        } else if ((lead & 0xF0) == 0xE0) {
-            length = 3;
-            point = lead & 0x0F;
-        } else if ((lead & 0xF8) == 0xF0) {
-            length = 4;
-            point = lead & 0x07;
-        } else {
-            return false;
-        }
-        if (bytes.size() - i < length) return false;
-        for (std::size_t k = 1; k < length; ++k) {
-            const std::uint8_t next = bytes[i + k];
-            if ((next & 0xC0) != 0x80) return false;
-            point = (point << 6) | (next & 0x3F);
-        }
-        if (point < kSmallest[length] || point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF)) return false;
-        i += length;
-    }
-    return true;
-}
 
 /// Reads one count of the record into out; a missing member leaves it alone. Empty when it fits,
 /// else why it does not.
@@ -99,27 +58,6 @@ StageManager* Stages() {
     return hub ? hub->stageManager : nullptr;
 }
 
-/// The current local date and time in the user's general form: short date, a space, long time.
-std::string LocalDateTime() {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    std::ostringstream out;
-    try {
-        out.imbue(std::locale(""));
-    } catch (const std::runtime_error&) {
-        // An unknown user locale keeps the classic form.
-    }
-    out << std::put_time(&local, "%x %X");
-    return out.str();
-}
-
-/// Whole seconds of real time since the application started.
-std::chrono::seconds SinceStart() {
-    if (!Engine::HasCurrent()) return std::chrono::seconds(0);
-    return std::chrono::seconds(static_cast<std::int64_t>(std::floor(Engine::Current().Time().unscaledTime)));
-}
-
 }  // namespace
 
 std::string CloudDataToJson(const CLOUDDATA& data) {
@@ -143,12 +81,15 @@ std::optional<CLOUDDATA> CloudDataFromBytes(const std::vector<std::uint8_t>& byt
         ParseJson(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
     if (!parsed) return reject("not JSON");
     if (!parsed->is_object()) return reject("not a record");
+    // Member by member: a count that does not read is left out as a missing one is, so the
+    // others still merge and no later save writes a smaller count over them.
     CLOUDDATA data;
     for (auto [name, field] : {std::pair{"levelsUnlocked", &data.levelsUnlocked},
                                std::pair{"levels2Unlocked", &data.levels2Unlocked},
                                std::pair{"levels3Unlocked", &data.levels3Unlocked},
                                std::pair{"CoinsTotal", &data.CoinsTotal}}) {
-        if (std::string why = ReadCount(*parsed, name, *field); !why.empty()) return reject(why);
+        if (std::string why = ReadCount(*parsed, name, *field); !why.empty())
+            Log::Error("Cloud data member left out: " + why);
     }
     return data;
 }
@@ -164,6 +105,7 @@ void GPGServices::SaveToCloud() {
                           [this](GamesStatus status, SavedGameHandle game) {
                               SavedGameOpened(true, status, std::move(game));
                           });
+    progress_.Save();
 }
 
 void GPGServices::LoadFromCloud() {
@@ -176,6 +118,7 @@ void GPGServices::LoadFromCloud() {
                           [this](GamesStatus status, SavedGameHandle game) {
                               SavedGameOpened(false, status, std::move(game));
                           });
+    progress_.Load();
 }
 
 void GPGServices::SavedGameOpened(bool saving, GamesStatus status, SavedGameHandle game) {
@@ -259,7 +202,7 @@ void GPGServices::CommitDataToCloud() {
     const std::chrono::milliseconds stored = currentGame ? currentGame->TotalTimePlayed() : std::chrono::milliseconds(0);
 
     SavedGameUpdate update;
-    update.playedTime = stored + SinceStart();
+    update.playedTime = stored + SecondsSinceLaunch();
     update.description = "Saved Game at " + LocalDateTime();
     if (cover)
         update.coverPng = std::move(cover);

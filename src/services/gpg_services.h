@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/games/games_client.h"
+#include "services/progress_save.h"
 
 struct Replay;
 
@@ -83,4 +84,6 @@ private:
     /// gives up until the next won level.
     static constexpr int kMostConflicts = 3;
     int conflicts_ = 0;
+    /// The game's own saved game of every level's result, saved and loaded with the cloud record.
+    ProgressSave progress_;
 };

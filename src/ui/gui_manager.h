@@ -24,6 +24,8 @@ class Toggle;
 class GUIManager : public Singleton<GUIManager> {
 public:
     static constexpr const char* kTypeName = "GUIManager";
+    /// What RATE US says where the system has no store to open.
+    static constexpr const char* kNoStoreNotice = "No software centre here to rate the game in";
 
     GUIManager();
     ~GUIManager() override;

@@ -11,6 +11,7 @@
 #include "progress/stage_manager.h"
 #include "replay/replay_keeper.h"
 #include "services/gpg_init.h"
+#include "services/games_notices.h"
 #include "services/gpg_services.h"
 #include "ui/gui_manager.h"
 
@@ -135,7 +136,16 @@ void GUIManager::OnGPGLoginClicked() {
 }
 
 void GUIManager::OnRateUsClicked() {
-    GetEngine().OpenLink(std::string("market://details?id=") + BuildSettings::kStorePackageId);
+    // The phone store's page where the system answers its links, else the desktop's software
+    // centre on the game's page; a link nothing answers would do nothing at all.
+    Engine& engine = GetEngine();
+    if (engine.CanOpenLink("market")) {
+        engine.OpenLink(std::string("market://details?id=") + BuildSettings::kStorePackageId);
+    } else if (engine.CanOpenLink("appstream")) {
+        engine.OpenLink(std::string("appstream://") + BuildSettings::kAppStreamId);
+    } else if (GamesNotices* notices = GamesNotices::Find()) {
+        notices->Show(kNoStoreNotice);
+    }
 }
 
 void GUIManager::OnDifficultyChanged() { SetGameDifficulty(DifficultyPopup->Get<PopupList>()->Value()); }

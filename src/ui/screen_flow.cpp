@@ -90,6 +90,8 @@ void GUIManager::OnGameStateChanged() {
                 HideAllAndShow(SoonPanel);
             } else {
                 stages->UnlockNextLevel();
+                // The board follows the player's progress at once, not only at the next level.
+                stages->SubmitProgressScore();
                 HideAllAndShow(WONPanel);
                 if (SwitchOn(GameConstants::PREF_AUDIO)) PlayPanelSound(WONPanel);
             }

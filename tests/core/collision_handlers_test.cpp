@@ -112,10 +112,14 @@ TEST_P(CrashSoundTest, TheSwitchesChooseTheExplosionAndTheLossJingle) {
 
 INSTANTIATE_TEST_SUITE_P(Switches, CrashSoundTest,
                          ::testing::Values(SoundCase{1, 1, true, true}, SoundCase{0, 1, false, true},
-                                           SoundCase{1, 0, true, false}, SoundCase{0, 0, false, false}),
+                                           SoundCase{1, 0, true, false}, SoundCase{0, 0, false, false},
+                                           // only 1 is on: a stored 2 is off
+                                           SoundCase{2, 1, false, true}, SoundCase{1, 2, true, false}),
                          [](const auto& info) {
-                             return std::string("Audio") + (info.param.audio ? "On" : "Off") + "Music" +
-                                    (info.param.music ? "On" : "Off");
+                             auto name = [](int value) {
+                                 return value == 1 ? std::string("On") : "Off" + std::to_string(value);
+                             };
+                             return "Audio" + name(info.param.audio) + "Music" + name(info.param.music);
                          });
 
 TEST_F(CollisionTest, AMarathonCrashEndsTheMarathon) {

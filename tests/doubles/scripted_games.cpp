@@ -186,8 +186,9 @@ void ScriptedGames::ShowAchievements() {
 
 void ScriptedGames::OpenSavedGame(const std::string& name, DataSource source, ConflictPolicy policy,
                                   std::function<void(GamesStatus, SavedGameHandle)> done) {
-    Record("open", {name, SourceName(source), PolicyName(policy)});
-    Complete([this, name, status = Status("open"), done = std::move(done)] {
+    const bool watched = !unwatched_.count(name);
+    if (watched) Record("open", {name, SourceName(source), PolicyName(policy)});
+    Complete([this, name, status = watched ? Status("open") : GamesStatus::Success, done = std::move(done)] {
         SavedGameHandle handle;
         if (status == GamesStatus::Success)
             handle = std::make_shared<ScriptedHandle>(name, savedGames_[name]);
@@ -197,8 +198,9 @@ void ScriptedGames::OpenSavedGame(const std::string& name, DataSource source, Co
 
 void ScriptedGames::ReadSavedGame(SavedGameHandle game,
                                   std::function<void(GamesStatus, std::vector<std::uint8_t>)> done) {
-    Record("read", {game ? game->Name() : "(none)"});
-    GamesStatus status = game ? Status("read") : GamesStatus::BadInputError;
+    const bool watched = !game || !unwatched_.count(game->Name());
+    if (watched) Record("read", {game ? game->Name() : "(none)"});
+    GamesStatus status = !game ? GamesStatus::BadInputError : watched ? Status("read") : GamesStatus::Success;
     Complete([this, game = std::move(game), status, done = std::move(done)] {
         std::vector<std::uint8_t> data;
         if (status == GamesStatus::Success) data = savedGames_[game->Name()].data;
@@ -209,10 +211,12 @@ void ScriptedGames::ReadSavedGame(SavedGameHandle game,
 void ScriptedGames::CommitSavedGame(SavedGameHandle game, const SavedGameUpdate& update,
                                     std::vector<std::uint8_t> data,
                                     std::function<void(GamesStatus, SavedGameHandle)> done) {
-    Record("commit",
-           {game ? game->Name() : "(none)", std::to_string(update.playedTime.count()), update.description,
-            update.coverPng ? "cover" : "no cover", std::string(data.begin(), data.end())});
-    GamesStatus status = game ? Status("commit") : GamesStatus::BadInputError;
+    const bool watched = !game || !unwatched_.count(game->Name());
+    if (watched)
+        Record("commit", {game ? game->Name() : "(none)", std::to_string(update.playedTime.count()),
+                          update.description, update.coverPng ? "cover" : "no cover",
+                          std::string(data.begin(), data.end())});
+    GamesStatus status = !game ? GamesStatus::BadInputError : watched ? Status("commit") : GamesStatus::Success;
     Complete([this, game = std::move(game), status, update, data = std::move(data), done = std::move(done)] {
         SavedGameHandle written = game;
         if (status == GamesStatus::ConflictError) written = std::make_shared<ScriptedHandle>(game->Name(), savedGames_[game->Name()]);

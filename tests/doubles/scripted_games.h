@@ -65,6 +65,9 @@ public:
     void SetSavedGame(const std::string& name, ScriptedSavedGame game) {
         savedGames_[name] = std::move(game);
     }
+    /// Requests about this saved game are answered with success and left out of the calls, for
+    /// a test that watches another saved game; they take nothing of SetStatus or QueueStatus.
+    void Unwatch(const std::string& savedGame) { unwatched_.insert(savedGame); }
     /// true: completions wait until RunHeld instead of running on the next Pump.
     void HoldCompletions(bool hold) { hold_ = hold; }
     /// Runs the held completions now, in the order of their calls.
@@ -154,6 +157,7 @@ private:
     std::function<void(const std::string&)> unlockListener_;
     std::string playerName_ = "Scripted player";
     std::map<std::string, ScriptedSavedGame> savedGames_;
+    std::set<std::string> unwatched_;
     std::vector<GamesCall> calls_;
     std::vector<std::function<void()>> held_;
     PendingCompletions pending_;

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The .deb as a player gets it: made once by CPack from this build tree, unpacked into a fresh
 # folder with dpkg -x and checked there: what apt needs to install it, the menu entry with its
-# icons, the manual page, the games server's connection module, and a game that wins all 96 flights from a folder far from the sources.
+# icons, the software centre's page, the manual page, the games server's connection module, and a game that wins all 96 flights from a folder far from the sources.
 #   package_test.sh BUILD_DIR SOURCE_DIR ICON_SIZE...
 set -euo pipefail
 build=$1 source=$2
@@ -47,6 +47,16 @@ for size in "${sizes[@]}"; do
   file -b "$png" | grep -q "^PNG image data, $size x $size, 8-bit/color RGBA" ||
     fail "the ${size}x${size} icon is $(file -b "$png")"
 done
+
+# The software centre's page, named by the AppStream id the game's RATE US opens, for its entry.
+metainfos=("$root"/usr/share/metainfo/*.metainfo.xml)
+[ ${#metainfos[@]} -eq 1 ] && [ -f "${metainfos[0]}" ] || fail "no single metainfo file in usr/share/metainfo"
+appstreamcli validate --no-net "${metainfos[0]}" >"$dir/metainfo.log" 2>&1 ||
+  { cat "$dir/metainfo.log" >&2; fail "$(basename "${metainfos[0]}") does not validate"; }
+grep -q '<launchable type="desktop-id">skyrocket.desktop</launchable>' "${metainfos[0]}" ||
+  fail "the metainfo does not launch skyrocket.desktop"
+appstream_id=$(basename "${metainfos[0]}" .metainfo.xml)
+grep -q "<id>$appstream_id</id>" "${metainfos[0]}" || fail "the metainfo's id is not $appstream_id, its file's name"
 
 # The manual page, written from the program's help.
 page=$root/usr/share/man/man6/skyrocket.6.gz

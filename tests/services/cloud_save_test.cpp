@@ -26,6 +26,7 @@
 #include "progress/stage_manager.h"
 #include "services/cloud_data.h"
 #include "services/gpg_services.h"
+#include "services/progress_save.h"
 #include "support/game_fixture.h"
 #include "support/log_lines.h"
 #include "support/run_binary.h"
@@ -71,6 +72,11 @@ std::string Written(std::time_t moment, const char* form) {
 /// A real launch with the scripted games service: the launch signs in and loads the cloud copy.
 class CloudSaveTest : public GameFixture {
 protected:
+    // The cloud record's flow is watched alone; the game's own saved game has tests of its own.
+    void SetUp() override {
+        GameFixture::SetUp();
+        games.Unwatch(ProgressSave::kName);
+    }
     StageManager& Stages() { return *hub().stageManager; }
     GPGServices& Services() { return GPGServices::Instance(); }
 
@@ -488,16 +494,51 @@ INSTANTIATE_TEST_SUITE_P(
                       CorruptCase{"NotJson", "levelsUnlocked=10"},
                       CorruptCase{"Truncated", "{\"levelsUnlocked\":10"},
                       CorruptCase{"TrailingNul", std::string("{\"levelsUnlocked\":10}\0", 22)},
-                      CorruptCase{"NotAnObject", "[10,3,0]"},
-                      CorruptCase{"Text", R"({"levelsUnlocked":"10"})"},
-                      CorruptCase{"Fraction", R"({"levelsUnlocked":10.5})"},
-                      CorruptCase{"Boolean", R"({"levelsUnlocked":true})"},
-                      CorruptCase{"Null", R"({"levels2Unlocked":null})"},
-                      CorruptCase{"CoinsOfWrongType", R"({"levelsUnlocked":10,"CoinsTotal":"many"})"},
-                      CorruptCase{"Negative", R"({"levelsUnlocked":10,"levels2Unlocked":-1})"},
-                      CorruptCase{"JustOverInt32", R"({"levelsUnlocked":2147483648})"},
-                      CorruptCase{"Huge", R"({"levelsUnlocked":99999999999999999999999})"},
-                      CorruptCase{"HugeNegative", R"({"levels3Unlocked":-9223372036854775808})"}),
+                      CorruptCase{"NotAnObject", "[10,3,0]"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct MemberCase {
+    const char* name;
+    std::string bytes;
+    int loaded[3];  // the open levels of each stage after the load, from 4, 3, 0
+    int errors;     // members left out
+};
+
+class CloudMemberTest : public CloudSaveTest, public ::testing::WithParamInterface<MemberCase> {};
+
+// A member that does not read is left out alone: the others merge, and the next save writes what
+// both have open, never a smaller count over a valid one of the cloud's.
+TEST_P(CloudMemberTest, LeavesOutTheMemberThatDoesNotReadAndKeepsTheOthers) {
+    const MemberCase& c = GetParam();
+    SetCloud(Bytes(c.bytes));
+    Launch();
+    SetLocal(4, 3, 0);
+    SettleSignIn();
+    EXPECT_EQ(ErrorsStartingWith("Cloud data member left out: "), c.errors);
+    EXPECT_EQ(ErrorsStartingWith("Cloud data not loaded: "), 0);
+    for (int s = 0; s < 3; ++s) EXPECT_EQ(OpenLevels(Stages(), s + 1), FirstOpen(c.loaded[s])) << "stage " << s + 1;
+    EXPECT_EQ(games.Count("commit"), 0);
+    Services().SaveToCloud();
+    Settle();
+    EXPECT_EQ(LastCommittedData(), Record(c.loaded[0], c.loaded[1], c.loaded[2]));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CloudMemberTest,
+    ::testing::Values(MemberCase{"Text", R"({"levelsUnlocked":"10"})", {4, 3, 0}, 1},
+                      MemberCase{"Fraction", R"({"levelsUnlocked":10.5})", {4, 3, 0}, 1},
+                      MemberCase{"FractionBesideAValidCount", R"({"levelsUnlocked":12,"levels3Unlocked":0.5})",
+                                 {12, 3, 0}, 1},
+                      MemberCase{"Boolean", R"({"levelsUnlocked":true})", {4, 3, 0}, 1},
+                      MemberCase{"Null", R"({"levels2Unlocked":null})", {4, 3, 0}, 1},
+                      MemberCase{"CoinsOfWrongType", R"({"levelsUnlocked":10,"CoinsTotal":"many"})", {10, 3, 0}, 1},
+                      MemberCase{"NegativeBesideAValidCount", R"({"levelsUnlocked":10,"levels2Unlocked":-1})",
+                                 {10, 3, 0}, 1},
+                      MemberCase{"TwoBad", R"({"levelsUnlocked":-3,"levels2Unlocked":8,"levels3Unlocked":"x"})",
+                                 {4, 8, 0}, 2},
+                      MemberCase{"JustOverInt32", R"({"levelsUnlocked":2147483648})", {4, 3, 0}, 1},
+                      MemberCase{"Huge", R"({"levelsUnlocked":99999999999999999999999})", {4, 3, 0}, 1},
+                      MemberCase{"HugeNegative", R"({"levels3Unlocked":-9223372036854775808})", {4, 3, 0}, 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 /// One run of the game on a data folder with the embedded local games service on a games folder:

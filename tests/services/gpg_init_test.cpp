@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/engine/widgets.h"
+#include "services/progress_save.h"
 #include "support/game_fixture.h"
 #include "support/log_lines.h"
 
@@ -15,6 +16,11 @@ namespace {
 /// A real launch with the scripted games service; GPGInit sits on the hub's object.
 class GpgInitTest : public GameFixture {
 protected:
+    // The sign-in's loads are watched through the cloud record's saved game alone.
+    void SetUp() override {
+        GameFixture::SetUp();
+        games.Unwatch(ProgressSave::kName);
+    }
     bool ButtonShown() { return gui().gpgLoginButton->ActiveSelf(); }
     GPGInit& SignIn() { return *hub().Object().Get<GPGInit>(); }
     /// The operation names of the calls made from index first on.

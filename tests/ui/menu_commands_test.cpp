@@ -106,13 +106,61 @@ TEST_F(MenuCommandsTest, EitherDifficultyListStoresAndShowsTheChoiceOnBoth) {
 }
 
 TEST_F(MenuCommandsTest, AnUnknownDifficultyReachesOnlyTheLists) {
-    settings->SetString(GameConstants::PREF_DIFFICULTY, "NORMAL");
-    stages().gameDifficulty = StageManager::Difficulty::NORMAL;
-    gui().SetGameDifficulty("HARD");
-    EXPECT_EQ(settings->GetString(GameConstants::PREF_DIFFICULTY, ""), "NORMAL");
-    EXPECT_EQ(stages().gameDifficulty, StageManager::Difficulty::NORMAL);
-    EXPECT_EQ(ListValue(gui().DifficultyPopup), "HARD");
-    EXPECT_EQ(ListValue(gui().DifficultyPopupHelp), "HARD");
+    for (auto [word, difficulty] : {std::pair{"NORMAL", StageManager::Difficulty::NORMAL},
+                                    std::pair{"EASY", StageManager::Difficulty::EASY}}) {
+        for (const char* unknown : {"HARD", "normal", "EASY ", ""}) {
+            SCOPED_TRACE(std::string("from ") + word + " with '" + unknown + "'");
+            settings->SetString(GameConstants::PREF_DIFFICULTY, word);
+            stages().gameDifficulty = difficulty;
+            gui().SetGameDifficulty(unknown);
+            EXPECT_EQ(settings->GetString(GameConstants::PREF_DIFFICULTY, ""), word);
+            EXPECT_EQ(stages().gameDifficulty, difficulty);
+            EXPECT_EQ(ListValue(gui().DifficultyPopup), unknown);
+            EXPECT_EQ(ListValue(gui().DifficultyPopupHelp), unknown);
+        }
+    }
+}
+
+TEST_F(MenuCommandsTest, PlayLevelsAfterAMarathonFliesLevels) {
+    hub().GAMEMODE = GameMode::MARATHON;
+    Click("OnPlayLevelsClick");
+    EXPECT_EQ(hub().GAMEMODE, GameMode::LEVELS);
+    EXPECT_TRUE(IsPanelShown(gui().HelpPanel));
+    Click("OnHelpOKClick");
+    EXPECT_TRUE(IsPanelShown(gui().LevelsPanel));
+    EXPECT_EQ(hub().gameState(), GameState::MAIN);
+}
+
+TEST_F(MenuCommandsTest, HelpOkInAMarathonStartsTheFlight) {
+    hub().GAMEMODE = GameMode::MARATHON;
+    gui().HideAllAndShow(gui().HelpPanel);
+    Click("OnHelpOKClick");
+    EXPECT_EQ(hub().gameState(), GameState::STARTGAME);
+    EXPECT_TRUE(IsPanelShown(gui().HUDPanel));
+    EXPECT_FALSE(IsPanelShown(gui().LevelsPanel));
+}
+
+TEST_F(MenuCommandsTest, RetryShowsTheInGameDisplayBeforeTheRocketIsLost) {
+    hub().SetGameState(GameState::STARTGAME);
+    Frames(3);
+    gui().HideAllAndShow(gui().RetryPanel);
+    hub().SetRocketState(RocketState::PAUSE);
+    // What the flight's controller sees as LOST is raised: the display is already the HUD's.
+    struct Watch {
+        GUIManager* gui;
+        int lost = 0, hudFirst = 0;
+        void Seen() {
+            if (GameMaster::Instance()->rocketState() != RocketState::LOST) return;
+            ++lost;
+            if (IsPanelShown(gui->HUDPanel) && !IsPanelShown(gui->RetryPanel)) ++hudFirst;
+        }
+    } watch{&gui()};
+    hub().OnRocketStateChange.Add(&watch, &Watch::Seen);
+    Click("OnRetryButtonClicked");
+    hub().OnRocketStateChange.Remove(&watch, &Watch::Seen);
+    EXPECT_EQ(watch.lost, 1);
+    EXPECT_EQ(watch.hudFirst, 1);
+    EXPECT_EQ(hub().gameState(), GameState::RETRY);
 }
 
 TEST_F(MenuCommandsTest, MusicSwitchStoresAndStartsOrStopsTheMenuLoop) {
@@ -229,10 +277,32 @@ TEST_F(MenuCommandsTest, MainMenuFromPauseLeavesTimeRunning) {
     EXPECT_TRUE(IsPanelShown(gui().MainPanel));
 }
 
-TEST_F(MenuCommandsTest, RateUsOpensTheStoreLink) {
-    Click("OnRateUsClicked");
-    ASSERT_EQ(engine->OpenedLinks().size(), 1u);
-    EXPECT_EQ(engine->OpenedLinks()[0], std::string("market://details?id=") + BuildSettings::kStorePackageId);
+TEST_F(MenuCommandsTest, RateUsOpensTheStoreTheSystemCanOpenElseSaysThereIsNone) {
+    const std::string market = std::string("market://details?id=") + BuildSettings::kStorePackageId;
+    const std::string centre = std::string("appstream://") + BuildSettings::kAppStreamId;
+    struct Case {
+        std::vector<std::string> schemes;
+        std::string opened;  // empty: nothing, a notice instead
+    } cases[] = {
+        {{"market", "appstream"}, market},
+        {{"market"}, market},
+        {{"appstream"}, centre},
+        {{}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.opened.empty() ? "no store" : c.opened);
+        engine->SetLinkSchemes(c.schemes);
+        const std::size_t before = engine->OpenedLinks().size();
+        Click("OnRateUsClicked");
+        if (c.opened.empty()) {
+            EXPECT_EQ(engine->OpenedLinks().size(), before);
+            EXPECT_TRUE(engine->Widgets().IsShown("NoticePanel"));
+            EXPECT_EQ(engine->Widgets().FindLabel("noticeLabel")->text, GUIManager::kNoStoreNotice);
+        } else {
+            ASSERT_EQ(engine->OpenedLinks().size(), before + 1);
+            EXPECT_EQ(engine->OpenedLinks().back(), c.opened);
+        }
+    }
 }
 
 TEST_F(MenuCommandsTest, GamesServiceScreensOpenOnlyWhenSignedIn) {

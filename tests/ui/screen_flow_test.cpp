@@ -6,6 +6,7 @@
 #include "platform/engine/widgets.h"
 #include "progress/game_utils.h"
 #include "progress/stage_manager.h"
+#include "services/gpg_services.h"
 #include "support/game_fixture.h"
 
 namespace {
@@ -92,25 +93,72 @@ TEST_F(ScreenFlowTest, WinningLevelFortyEightThenNextShowsComingSoonAndLoadsNoth
     EXPECT_EQ(engine->SceneLoads(), loads);
 }
 
-TEST_F(ScreenFlowTest, SwitchesAtZeroSilenceWhatTheyGovern) {
-    settings->SetInt(GameConstants::PREF_MUSIC, 0);
-    settings->SetInt(GameConstants::PREF_AUDIO, 0);
-    gui().mainLoop->Stop();
-    audio().ClearCalls();
-    hub().SetGameState(GameState::MAIN);
-    WinWithAttempts(1, 1, 1);
-    hub().GAMEMODE = GameMaster::GameMode::MARATHON;
-    hub().SetGameState(GameState::MARATHON_OVER);
-    Frames(150);
-    EXPECT_TRUE(IsPanelShown(gui().MarathonPanel));
-    for (const AudioCall& call : audio().Calls()) EXPECT_FALSE(call.play) << call.source << " played";
+TEST_F(ScreenFlowTest, SwitchesOffSilenceWhatTheyGovern) {
+    for (int off : {0, 2}) {  // only 1 is on
+        SCOPED_TRACE(testing::Message() << "switches at " << off);
+        settings->SetInt(GameConstants::PREF_MUSIC, off);
+        settings->SetInt(GameConstants::PREF_AUDIO, off);
+        gui().mainLoop->Stop();
+        audio().ClearCalls();
+        hub().SetGameState(GameState::MAIN);
+        WinWithAttempts(1, 1, 1);
+        hub().GAMEMODE = GameMaster::GameMode::MARATHON;
+        hub().SetGameState(GameState::MARATHON_OVER);
+        Frames(150);
+        EXPECT_TRUE(IsPanelShown(gui().MarathonPanel));
+        for (const AudioCall& call : audio().Calls()) EXPECT_FALSE(call.play) << call.source << " played";
+        hub().GAMEMODE = GameMaster::GameMode::LEVELS;
+    }
 }
 
-TEST_F(ScreenFlowTest, SwitchesOnPlayTheJinglesAndPanelSounds) {
-    audio().ClearCalls();
-    WinWithAttempts(1, 1, 1);
-    EXPECT_TRUE(gui().winAudio->IsPlaying());
-    EXPECT_TRUE(gui().WONPanel->Get<AudioSource>()->IsPlaying());
+TEST_F(ScreenFlowTest, TheWinJingleFollowsTheMusicSwitchAndThePanelSoundTheSoundSwitch) {
+    struct Case {
+        int music, audio;
+    } cases[] = {{1, 1}, {1, 0}, {0, 1}, {0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "music " << c.music << ", sound " << c.audio);
+        settings->SetInt(GameConstants::PREF_MUSIC, c.music);
+        settings->SetInt(GameConstants::PREF_AUDIO, c.audio);
+        gui().winAudio->Stop();
+        gui().WONPanel->Get<AudioSource>()->Stop();
+        WinWithAttempts(1, 1, 1);
+        EXPECT_EQ(gui().winAudio->IsPlaying(), c.music == 1);
+        EXPECT_EQ(gui().WONPanel->Get<AudioSource>()->IsPlaying(), c.audio == 1);
+    }
+}
+
+TEST_F(ScreenFlowTest, TheMainMenuWithMusicOffStopsTheMenuLoop) {
+    ASSERT_TRUE(gui().mainLoop->IsPlaying());
+    settings->SetInt(GameConstants::PREF_MUSIC, 0);
+    hub().SetGameState(GameState::MAIN);
+    EXPECT_FALSE(gui().mainLoop->IsPlaying());
+    settings->SetInt(GameConstants::PREF_MUSIC, 1);
+    hub().SetGameState(GameState::MAIN);
+    EXPECT_TRUE(gui().mainLoop->IsPlaying());
+}
+
+TEST_F(ScreenFlowTest, AWinPastAStagesLastLevelShowsComingSoonAndOpensNothing) {
+    WinWithAttempts(17, 1, 2);  // a level past stage 1's last, flown as stage 1
+    EXPECT_TRUE(IsPanelShown(gui().SoonPanel));
+    EXPECT_FALSE(IsPanelShown(gui().WONPanel));
+    EXPECT_EQ(gui().attemptsSoonLabel->text, "Attempts : 2");
+    EXPECT_TRUE(stages().IsUnlocked(18, 2)) << "no level after it opens";
+}
+
+TEST_F(ScreenFlowTest, AWinThatOpensALevelSendsTheProgressScoreAtOnce) {
+    games.SetSignedIn(true);
+    stages().gameDifficulty = StageManager::Difficulty::NORMAL;
+    WinWithAttempts(2, 1, 3);  // level 2 at the third attempt: (150 - 3) x 2
+    ASSERT_EQ(games.Count("report score"), 1);
+    EXPECT_EQ(games.Calls().back().op, "open") << "then the cloud save";
+    for (const GamesCall& call : games.Calls()) {
+        if (call.op == "report score") {
+            EXPECT_EQ(call.args, (std::vector<std::string>{"294", GPGServices::TarvelChamp_LB}));
+        }
+    }
+    // A win past the stage opens nothing, and sends nothing.
+    WinWithAttempts(17, 1, 1);
+    EXPECT_EQ(games.Count("report score"), 1);
 }
 
 TEST_F(ScreenFlowTest, PauseDuringTheMarathonWaitHoldsTheResultBack) {

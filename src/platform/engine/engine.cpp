@@ -343,7 +343,15 @@ void Engine::RegisterScene(std::string name, SceneBuilder builder) {
 
 void Engine::Launch() {
     assert(!scenes_.empty());
+    if (backend_) launchedAt_ = backend_->Now();
     BuildScene(0);
+}
+
+double Engine::SecondsSinceLaunch() const {
+    if (!backend_ || !launchedAt_) return clock_.unscaledTime;
+    const std::optional<std::chrono::steady_clock::time_point> now = backend_->Now();
+    if (!now) return clock_.unscaledTime;
+    return std::chrono::duration<double>(*now - *launchedAt_).count();
 }
 
 void Engine::LoadScene(std::string_view name) {
@@ -413,6 +421,11 @@ void Engine::ReleaseKey(Key key) { keysNextFrame_.push_back(key); }
 void Engine::OpenLink(const std::string& url) {
     openedLinks_.push_back(url);
     if (backend_) backend_->OpenLink(url);
+}
+
+bool Engine::CanOpenLink(std::string_view scheme) const {
+    if (backend_) return backend_->CanOpenLink(scheme);
+    return std::find(linkSchemes_.begin(), linkSchemes_.end(), scheme) != linkSchemes_.end();
 }
 
 void Engine::RegisterBehaviour(Behaviour* b) {
@@ -544,6 +557,10 @@ void Engine::ResumeRoutines() {
 
 void Engine::RunFrame(float dt) {
     if (backend_) backend_->BeginFrame(*this);
+    if (hold_ && hold_()) {
+        if (backend_) backend_->Draw(*this);
+        return;
+    }
     keysThisFrame_ = std::move(keysNextFrame_);
     keysNextFrame_.clear();
     clock_.unscaledDeltaTime = dt;

@@ -8,10 +8,12 @@
 // [SECTION] The engine: scenes, finding, the clock, the loop
 #pragma once
 
+#include <chrono>
 #include <coroutine>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -346,9 +348,15 @@ public:
     virtual void BeginFrame(Engine&) {}  ///< pump the platform's events into input
     virtual void Draw(Engine&) {}
     virtual void OpenLink(const std::string& url) = 0;
+    /// Whether the system has a program for links of this scheme ("appstream", "market"); as
+    /// far as it is known yet, never waiting to find out.
+    virtual bool CanOpenLink(std::string_view scheme) const = 0;
     /// From now on the window's input goes to this engine (the one it was made with at first);
     /// what was held down is let go on the engine before, which must still exist.
     virtual void SendInputTo(Engine&) {}
+    /// The platform's clock of real time, for a backend that runs in real time; nothing where
+    /// time is only simulated (headless).
+    virtual std::optional<std::chrono::steady_clock::time_point> Now() const { return std::nullopt; }
 };
 
 /// The engine's times, all in seconds.
@@ -439,7 +447,18 @@ public:
     /// Asks the system to open a link; headless it is only recorded.
     void OpenLink(const std::string& url);
     const std::vector<std::string>& OpenedLinks() const { return openedLinks_; }
+    /// Whether a link of this scheme can be opened: the backend's answer, headless those set by
+    /// SetLinkSchemes (none unless told).
+    bool CanOpenLink(std::string_view scheme) const;
+    void SetLinkSchemes(std::vector<std::string> schemes) { linkSchemes_ = std::move(schemes); }
     void SetBackend(Backend* backend) { backend_ = backend; }
+    /// Seconds since Launch: of real time where the backend keeps it, else of the simulated
+    /// frames (headless, as unscaledTime).
+    double SecondsSinceLaunch() const;
+    /// While hold answers true, a frame only takes the platform's events and draws: nothing of
+    /// the game runs and no time passes for it, as an app stands still under a phone's
+    /// full-screen ad. Null for none.
+    void SetHold(std::function<bool()> hold) { hold_ = std::move(hold); }
 
     PhysicsWorld& Physics() { return *physics_; }
     TouchInput& Touch() { return *touch_; }
@@ -501,7 +520,10 @@ private:
     std::vector<Key> keysThisFrame_, keysNextFrame_;
     bool quitRequested_ = false;
     std::vector<std::string> openedLinks_;
+    std::vector<std::string> linkSchemes_;
     Backend* backend_ = nullptr;
+    std::optional<std::chrono::steady_clock::time_point> launchedAt_;
+    std::function<bool()> hold_;
     std::vector<std::function<void()>> inputPumps_;
 
     std::unique_ptr<PhysicsWorld> physics_;

@@ -15,6 +15,7 @@
 #include "platform/sdl/frame_drawer.h"
 #include "platform/sdl/game_window.h"
 #include "platform/sdl/input_router.h"
+#include "platform/sdl/link_handlers.h"
 #include "platform/sdl/mixer_audio.h"
 
 namespace {
@@ -143,6 +144,12 @@ public:
         if (SDL_OpenURL(url.c_str()) != 0) Log::Error(std::string("cannot open the link: ") + SDL_GetError());
     }
 
+    bool CanOpenLink(std::string_view scheme) const override { return links_.Has(scheme); }
+
+    std::optional<std::chrono::steady_clock::time_point> Now() const override {
+        return std::chrono::steady_clock::now();
+    }
+
 private:
     /// Holds frames to 60 a second. Each frame is 1/60 s of game time whatever it takes, so a frame
     /// that ran late is not made up with a burst of quick ones: the count starts again from now.
@@ -169,6 +176,8 @@ private:
     bool soundSettled_ = false;
     SDL_Renderer* renderer_ = nullptr;
     std::optional<FrameDrawer> drawer_;
+    // The schemes of the game's store links: the phone store's, and the desktop's software centre.
+    LinkHandlers links_{{"market", "appstream"}};
 };
 
 }  // namespace
