@@ -166,6 +166,58 @@ TEST(GamesServerCommands, ACommandThatCannotDoItsJobSaysWhyInOneLine) {
     EXPECT_NE(down.err.find("cannot reach " + url), std::string::npos) << down.err;
 }
 
+/// The stars of every level follow the player to a linked device: three levels won on one, the
+/// other shows them, through the game's own saved game on the server.
+TEST(LinkedDevices, TheStarsWonOnOneDeviceAreShownOnTheOther) {
+    TempFolder folder;
+    GamesServer server(ServerStore::Sqlite, folder.Path());
+    ASSERT_TRUE(server.Start()) << server.Problem();
+    const std::string url = server.Url();
+    int runs = 0;
+    auto run = [&](std::vector<std::string> args) {
+        return RunSkyrocket(std::move(args), folder.Path() / ("run" + std::to_string(runs++)));
+    };
+    auto data = [&](const char* name) { return (folder.Path() / name).string(); };
+
+    // Level 1 at the first try (3 stars), level 2 at the third (2 stars), level 3 at the first.
+    const fs::path wins = folder.Path() / "three_wins.play";
+    std::ofstream(wins) << "frames 3\nwait games\nclick OnPlayLevelsClick\nclick OnHelpOKClick\nclick Level1\n"
+                           "frames 2\nfly\nexpect game WON\nwait games\n"
+                           "click OnNextLevelClicked\nframes 2\n"
+                           "repeat 2\ncrash\nwithin 2 expect panel RetryPanel\nclick OnRetryButtonClicked\n"
+                           "within 1 expect rocket FLYING\nend\n"
+                           "fly\nexpect game WON\nexpect label attemptsLabel Attempts : 3\nwait games\n"
+                           "click OnNextLevelClicked\nframes 2\nfly\nexpect game WON\nwait games\n";
+    RunResult played = run({"--headless", "--seed", "3", "--data-dir", data("phone"), "--games-url", url, "--script",
+                            wins.string()});
+    ASSERT_EQ(played.exitCode, 0) << played.err;
+
+    RunResult code = run({"account", "link-code", "--games-url", url, "--data-dir", data("phone")});
+    ASSERT_EQ(code.exitCode, 0) << code.err;
+    RunResult linked = run({"account", "link", LastLine(code.out), "--games-url", url, "--data-dir", data("laptop")});
+    ASSERT_EQ(linked.exitCode, 0) << linked.err;
+
+    // The laptop signs in, takes the three results, and its level grid shows them.
+    const fs::path look = folder.Path() / "look.play";
+    std::ofstream(look) << "frames 3\nwait games\nexpect log Progress: 3 levels taken from the saved game\n"
+                           "click OnPlayLevelsClick\nclick OnHelpOKClick\nexpect panel LevelsPanel\n";
+    RunResult shown = run({"--headless", "--data-dir", data("laptop"), "--games-url", url, "--script", look.string()});
+    ASSERT_EQ(shown.exitCode, 0) << shown.err;
+    RunResult stored = run({"settings", "get", "tq2_stage1", "--data-dir", data("laptop")});
+    ASSERT_EQ(stored.exitCode, 0) << stored.err;
+    const std::optional<Json> stage = ParseJson(stored.out);
+    ASSERT_TRUE(stage) << stored.out;
+    const int stars[] = {3, 2, 3}, attempts[] = {1, 3, 1};
+    for (int level = 1; level <= 3; ++level) {
+        const Json& record = (*stage)["levels"][std::to_string(level)];
+        EXPECT_EQ(record["starsCollected"], stars[level - 1]) << "level " << level;
+        EXPECT_EQ(record["attempts"], attempts[level - 1]) << "level " << level;
+        EXPECT_EQ(record["isLocked"], false) << "level " << level;
+    }
+    EXPECT_EQ((*stage)["levels"]["4"]["isLocked"], false) << "the counts' record opens the next";
+    EXPECT_EQ((*stage)["levels"]["5"]["isLocked"], true);
+}
+
 /// A marathon flown headless by the pilot against a server, its height ranked with its replay;
 /// then its replay watched from the board, and every way a board's replay cannot be watched.
 class BoardReplays : public ::testing::Test {
