@@ -77,7 +77,9 @@ GameApp::GameApp(const GameOptions& options)
     else
         games_ = OpenLocalGames(options_.gamesDir, options_.acceptSignIn);
     UseGames(games_.get());
-    ads_ = MakeLocalAds(/*closeOnPump=*/options_.headless);  // in a window the player closes the card
+    auto ads = MakeLocalAds(/*closeOnPump=*/options_.headless);  // in a window the player closes the card
+    LocalAds& localAds = *ads;
+    ads_ = std::move(ads);
     UseAds(ads_.get());
     replays_ = std::make_unique<ReplayFolder>(options_.dataDir / "replays");
     UseReplays(replays_.get());
@@ -103,6 +105,7 @@ GameApp::GameApp(const GameOptions& options)
         if (backend_) {
             watcher_ = MakeWindowWatcher(*backend_, *engine_);
             UseWatcher(watcher_.get());
+            StandStillUnderInterstitials(*engine_, localAds);
         }
     }
     RegisterScenes(*engine_);
@@ -177,6 +180,10 @@ int GameApp::RunFrames() {
         while (!engine_->QuitRequested()) engine_->RunFrame();
     }
     return 0;
+}
+
+void StandStillUnderInterstitials(Engine& engine, const LocalAds& ads) {
+    engine.SetHold([&ads] { return ads.InterstitialShowing(); });
 }
 
 int PlayGame(const GameOptions& options) {

@@ -16,6 +16,7 @@ class SettingsStore;
 class GamesClient;
 class FolderLock;
 class AdsService;
+class LocalAds;
 class Backend;
 class ReplayFolder;
 class LeaderGhosts;
@@ -38,6 +39,11 @@ struct GameOptions {
 
 /// The per-user data folder: $XDG_DATA_HOME/skyrocket, else ~/.local/share/skyrocket.
 std::filesystem::path DefaultDataDir();
+
+/// While the ads' interstitial is on the screen the whole game stands still, as an app does under a
+/// phone's full-screen ad, and goes on where it was once the card is closed (a window's ads stay up
+/// until the player closes them).
+void StandStillUnderInterstitials(Engine& engine, const LocalAds& ads);
 
 /// Plays one game with these options to its end and gives its exit code; a game that cannot
 /// start says why on stderr and gives 1.

@@ -27,6 +27,7 @@
 #include "services/cloud_data.h"
 #include "services/gpg_services.h"
 #include "services/progress_save.h"
+#include "support/clocked_backend.h"
 #include "support/game_fixture.h"
 #include "support/log_lines.h"
 #include "support/run_binary.h"
@@ -232,6 +233,22 @@ TEST_F(CloudSaveTest, TwoSavesSendTheStoredTotalPlusTheWholeSecondsSinceStart) {
     }
     EXPECT_EQ(games.Count("commit"), 2);
     EXPECT_EQ(games.SavedGame(kCloudName)->playedTime, std::chrono::milliseconds(100000 + 2000 + 5000));
+}
+
+TEST_F(CloudSaveTest, InAWindowThePlayedTimeIsTheRealWholeSecondsSinceLaunch) {
+    // A window whose frames came slowly: half a second of them in 7.9 s of real time.
+    ClockedBackend window;
+    engine->SetBackend(&window);
+    SetCloud(Bytes(Record(1, 0, 0)), 100000ms);
+    Launch();
+    SettleSignIn();
+    Frames(30 - static_cast<int>(engine->Time().frameCount));
+    window.now += std::chrono::milliseconds(7900);
+    Services().SaveToCloud();
+    Settle();
+    ASSERT_FALSE(Commits().empty());
+    EXPECT_EQ(Commits().back().args[1], std::to_string(100000 + 7000));
+    engine->SetBackend(nullptr);
 }
 
 TEST_F(CloudSaveTest, SignedOutShowsTheSignInButtonAndCallsNothing) {

@@ -117,6 +117,8 @@ LocalAdsView LocalAds::View() const {
     return view;
 }
 
+bool LocalAds::InterstitialShowing() const { return shared_->interstitialShowing; }
+
 void LocalAds::CloseInterstitial() {
     shared_->interstitialShowing = false;
 }

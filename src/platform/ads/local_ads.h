@@ -41,6 +41,8 @@ public:
 
     /// The banners and the interstitial on the screen now.
     LocalAdsView View() const;
+    /// Whether the interstitial's card is on the screen now.
+    bool InterstitialShowing() const;
     /// Closes the shown interstitial.
     void CloseInterstitial();
 

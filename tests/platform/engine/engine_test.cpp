@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "support/clocked_backend.h"
+
 namespace {
 
 /// Writes every notification it gets into a shared journal.
@@ -209,6 +211,51 @@ TEST_F(EngineTest, KeyReleaseCountsInTheNextFrameOnly) {
 TEST_F(EngineTest, OpenLinkIsRecordedHeadless) {
     engine.OpenLink("market://details?id=x");
     EXPECT_EQ(engine.OpenedLinks(), (std::vector<std::string>{"market://details?id=x"}));
+    EXPECT_FALSE(engine.CanOpenLink("market")) << "headless, only the schemes set";
+    engine.SetLinkSchemes({"appstream"});
+    EXPECT_TRUE(engine.CanOpenLink("appstream"));
+    EXPECT_FALSE(engine.CanOpenLink("market"));
+}
+
+TEST_F(EngineTest, SecondsSinceLaunchAreTheBackendsRealOnesElseTheFramesOnes) {
+    engine.RegisterScene("s", [](Engine&) {});
+    engine.Launch();
+    for (int i = 0; i < 90; ++i) engine.RunFrame();
+    EXPECT_NEAR(engine.SecondsSinceLaunch(), 1.5, 1e-6) << "headless: the frames' simulated time";
+
+    Engine windowed;
+    ClockedBackend backend;
+    windowed.SetBackend(&backend);
+    windowed.RegisterScene("s", [](Engine&) {});
+    windowed.Launch();
+    for (int i = 0; i < 30; ++i) windowed.RunFrame();  // half a second of frames, which ran slowly
+    backend.now += std::chrono::milliseconds(7900);
+    EXPECT_DOUBLE_EQ(windowed.SecondsSinceLaunch(), 7.9);
+}
+
+TEST_F(EngineTest, AHeldFrameTakesEventsAndDrawsAndRunsNothingOfTheGame) {
+    Waiter* waiter = nullptr;
+    engine.RegisterScene("s", [&](Engine& e) { waiter = &e.CreateObject("w").Add<Waiter>(); });
+    ClockedBackend backend;
+    engine.SetBackend(&backend);
+    engine.Launch();
+    engine.RunFrame();
+    ASSERT_EQ(waiter->steps, 1);
+    bool held = true;
+    engine.SetHold([&held] { return held; });
+    const Clock before = engine.Time();
+    for (int i = 0; i < 120; ++i) engine.RunFrame();
+    EXPECT_EQ(backend.begun, 121);
+    EXPECT_EQ(backend.drawn, 121);
+    EXPECT_EQ(engine.Time().unscaledTime, before.unscaledTime);
+    EXPECT_EQ(engine.Time().frameCount, before.frameCount);
+    EXPECT_EQ(waiter->steps, 1) << "its wait stood still";
+    held = false;
+    for (int i = 0; i < 58; ++i) engine.RunFrame();
+    EXPECT_EQ(waiter->steps, 1) << "the second's wait counts only the frames that ran";
+    for (int i = 0; i < 3; ++i) engine.RunFrame();
+    EXPECT_GE(waiter->steps, 2);
+    engine.SetBackend(nullptr);
 }
 
 }  // namespace
