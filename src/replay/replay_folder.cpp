@@ -32,6 +32,43 @@ std::string KeptAside(const fs::path& file, const ReplayRead& read) {
            kept.filename().string();
 }
 
+/// The list entry of a flight kept under a name.
+KeptReplay Listed(const std::string& name, const Replay& flight, bool best, std::int64_t when) {
+    KeptReplay kept;
+    kept.name = name;
+    kept.mode = flight.mode;
+    kept.level = flight.mode == Replay::Mode::Levels ? flight.level : flight.stage;
+    kept.difficulty = flight.difficulty;
+    kept.best = best;
+    kept.ending = flight.ending;
+    kept.attempt = flight.attempts;
+    kept.when = when;
+    return kept;
+}
+
+/// Only what BetterFlight compares, of a listed flight.
+Replay Skeleton(const KeptReplay& kept) {
+    Replay r;
+    r.mode = kept.mode;
+    r.attempts = kept.attempt;
+    r.ending = kept.ending;
+    return r;
+}
+
+std::int64_t Now() {
+    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+std::int64_t WrittenAt(const fs::path& file) {
+    std::error_code ec;
+    const auto written = fs::last_write_time(file, ec);
+    if (ec) return 0;
+    return std::chrono::duration_cast<std::chrono::seconds>(
+               std::chrono::file_clock::to_sys(written).time_since_epoch())
+        .count();
+}
+
 }  // namespace
 
 ReplayFolder::ReplayFolder(fs::path folder) : folder_(std::move(folder)) {
@@ -58,6 +95,7 @@ std::string ReplayFolder::MarathonFile(int stage, Replay::Difficulty difficulty)
 
 void ReplayFolder::ReadFolder() {
     std::vector<std::shared_ptr<const Replay>> bests;
+    std::vector<KeptReplay> listed;
     std::error_code ec;
     for (fs::directory_iterator it(folder_, ec), end; !ec && it != end; it.increment(ec)) {
         const fs::path file = it->path();
@@ -74,31 +112,86 @@ void ReplayFolder::ReadFolder() {
             continue;
         }
         // Only a level's best is asked for during play (for its ghost); the name must be the one
-        // this folder gives that flight.
+        // this folder gives that flight. Every file named as the folder names its flight is listed.
         auto replay = std::make_shared<const Replay>(std::move(*read.replay));
-        if (replay->mode == Replay::Mode::Levels &&
-            file.filename() == LevelFile(replay->level, replay->difficulty, true))
-            bests.push_back(std::move(replay));
+        const bool level = replay->mode == Replay::Mode::Levels;
+        const bool best = level ? name == LevelFile(replay->level, replay->difficulty, true)
+                                : name == MarathonFile(replay->stage, replay->difficulty);
+        const bool last = level && name == LevelFile(replay->level, replay->difficulty, false);
+        if (best || last) listed.push_back(Listed(name, *replay, best, WrittenAt(file)));
+        if (level && best) bests.push_back(std::move(replay));
     }
     std::lock_guard<std::mutex> guard(readMutex_);
     read_ = std::move(bests);
+    readKept_ = std::move(listed);
     readDone_ = true;
 }
 
 void ReplayFolder::Pump() {
     for (const std::string& line : writer_.TakeNotes()) Log::Error(line);
+    std::vector<std::pair<Done, std::shared_ptr<const Replay>>> answers;
+    answers.swap(answers_);
+    {
+        std::lock_guard<std::mutex> guard(loadMutex_);
+        for (auto& answer : readForLoad_) answers.push_back(std::move(answer));
+        readForLoad_.clear();
+    }
+    for (auto& [done, flight] : answers) done(std::move(flight));
     if (loaded_) return;
     std::vector<std::shared_ptr<const Replay>> read;
+    std::vector<KeptReplay> listed;
     {
         std::lock_guard<std::mutex> guard(readMutex_);
         if (!readDone_) return;
         read.swap(read_);
+        listed.swap(readKept_);
     }
     loaded_ = true;
     for (auto& replay : read) {
         auto& best = best_[{replay->level, replay->difficulty}];
         if (BetterFlight(*replay, best.get())) best = std::move(replay);
     }
+    // What was kept in this run before the folder was read stands over the files' older copies.
+    for (KeptReplay& entry : listed) kept_.try_emplace(entry.name, std::move(entry));
+}
+
+std::vector<KeptReplay> ReplayFolder::Kept() const {
+    std::vector<KeptReplay> kept;
+    kept.reserve(kept_.size());
+    for (const auto& [name, entry] : kept_) kept.push_back(entry);
+    return kept;
+}
+
+void ReplayFolder::Load(const std::string& name, Done done) {
+    if (!done) return;
+    if (auto it = flown_.find(name); it != flown_.end()) {
+        answers_.emplace_back(std::move(done), it->second);
+        return;
+    }
+    if (!kept_.count(name)) {
+        answers_.emplace_back(std::move(done), nullptr);
+        return;
+    }
+    // Posted after any write of the file still queued, so it reads what was written last.
+    const fs::path file = folder_ / name;
+    writer_.Post("reading replay " + name, [this, file, done = std::move(done)]() mutable {
+        ReplayRead read = ReadReplayFile(file);
+        std::shared_ptr<const Replay> flight;
+        if (read.replay) flight = std::make_shared<const Replay>(std::move(*read.replay));
+        std::lock_guard<std::mutex> guard(loadMutex_);
+        readForLoad_.emplace_back(std::move(done), std::move(flight));
+        return StoreWriter::Result{};
+    });
+}
+
+void ReplayFolder::List(const std::string& name, const std::shared_ptr<const Replay>& flight, bool best) {
+    auto it = kept_.find(name);
+    if (best && it != kept_.end()) {
+        const Replay listed = Skeleton(it->second);
+        if (!BetterFlight(*flight, &listed)) return;
+    }
+    kept_.insert_or_assign(name, Listed(name, *flight, best, Now()));
+    flown_.insert_or_assign(name, flight);
 }
 
 std::shared_ptr<const Replay> ReplayFolder::BestOf(int level, Replay::Difficulty difficulty) const {
@@ -162,10 +255,16 @@ void ReplayFolder::Keep(std::shared_ptr<const Replay> flight) {
     if (level) {
         auto& best = best_[{flight->level, flight->difficulty}];
         if (BetterFlight(*flight, best.get())) best = flight;
-        Write(LevelFile(flight->level, flight->difficulty, true), {flight, bytes, true});
-        Write(LevelFile(flight->level, flight->difficulty, false), {flight, bytes, false});
+        const std::string bestFile = LevelFile(flight->level, flight->difficulty, true);
+        const std::string lastFile = LevelFile(flight->level, flight->difficulty, false);
+        List(bestFile, flight, true);
+        List(lastFile, flight, false);
+        Write(bestFile, {flight, bytes, true});
+        Write(lastFile, {flight, bytes, false});
     } else {
-        Write(MarathonFile(flight->stage, flight->difficulty), {flight, bytes, true});
+        const std::string file = MarathonFile(flight->stage, flight->difficulty);
+        List(file, flight, true);
+        Write(file, {flight, bytes, true});
     }
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -30,6 +31,10 @@ public:
     std::shared_ptr<const Replay> BestOf(int level, Replay::Difficulty difficulty) const override;
     /// Takes in the flights read from the folder and logs what the writer noted.
     void Pump() override;
+    /// Every file of the folder that holds a replay, as read at the start and kept since.
+    std::vector<KeptReplay> Kept() const override;
+    /// A kept file's flight: from memory when it was flown in this run, else read on the writer.
+    void Load(const std::string& name, std::function<void(std::shared_ptr<const Replay>)> done) override;
 
     /// Waits until every file so far is written, or until the deadline; empty when all were, else
     /// one line saying what was not and why.
@@ -64,9 +69,19 @@ private:
     std::shared_ptr<const Replay> justFlown_;
     std::map<Key, std::shared_ptr<const Replay>> best_;  // game thread
 
+    /// Notes a flight written to a file of the folder in the list of kept ones.
+    void List(const std::string& name, const std::shared_ptr<const Replay>& flight, bool best);
+
     std::mutex readMutex_;  // the folder as read, handed over to the game thread
     std::vector<std::shared_ptr<const Replay>> read_;
+    std::vector<KeptReplay> readKept_;
     bool readDone_ = false;
+    std::map<std::string, KeptReplay> kept_;                       // game thread, by file name
+    std::map<std::string, std::shared_ptr<const Replay>> flown_;   // game thread: kept in this run
+    using Done = std::function<void(std::shared_ptr<const Replay>)>;
+    std::vector<std::pair<Done, std::shared_ptr<const Replay>>> answers_;  // game thread, for the next Pump
+    std::mutex loadMutex_;  // files read on the writer for Load, for the game thread
+    std::vector<std::pair<Done, std::shared_ptr<const Replay>>> readForLoad_;
     std::mutex waitingMutex_;  // the flights waiting for the writer, by file
     std::map<std::filesystem::path, Waiting> waiting_;
     bool loaded_ = false;  // game thread

@@ -2,9 +2,25 @@
 // seams that the app fills once, as it chooses the settings store and the services.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "replay/replay.h"
+
+/// One flight a keeper holds, as a list of them shows it.
+struct KeptReplay {
+    std::string name;  ///< the keeper's own name for it (a file's name)
+    Replay::Mode mode = Replay::Mode::Levels;
+    int level = 0;  ///< the level, or the marathon's stage
+    Replay::Difficulty difficulty = Replay::Difficulty::Normal;
+    bool best = true;  ///< the best of its level or stage, else the last won
+    Replay::Ending ending;
+    int attempt = 0;
+    std::int64_t when = 0;  ///< seconds since 1970 of the moment it was kept
+};
 
 /// Keeps the flights the game flies.
 class ReplayKeeper {
@@ -18,6 +34,14 @@ public:
     virtual std::shared_ptr<const Replay> BestOf(int level, Replay::Difficulty difficulty) const = 0;
     /// The game thread's turn, once a frame: takes in what the keeper's own work has finished.
     virtual void Pump() {}
+    /// The flights it keeps, as far as it knows them yet; a keeper in memory lists none.
+    virtual std::vector<KeptReplay> Kept() const { return {}; }
+    /// Reads a kept flight by its name; done runs once on the game thread, with null when the
+    /// flight is gone or does not read: from a later Pump (a keeper of no files answers null at once).
+    virtual void Load(const std::string& name, std::function<void(std::shared_ptr<const Replay>)> done) {
+        (void)name;
+        if (done) done(nullptr);
+    }
 };
 
 /// The keeper the game hands its flights to: the one given to UseReplays, else one that keeps

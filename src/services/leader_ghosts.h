@@ -34,6 +34,10 @@ public:
     }
     /// The keeper's own turn is its owner's: this one has nothing of its own to take in.
     void Pump() override {}
+    std::vector<KeptReplay> Kept() const override { return kept_.Kept(); }
+    void Load(const std::string& name, std::function<void(std::shared_ptr<const Replay>)> done) override {
+        kept_.Load(name, std::move(done));
+    }
 
     std::shared_ptr<const Replay> GhostFor(int level, Replay::Difficulty difficulty) override;
 

@@ -1,6 +1,7 @@
 #include "services/player_name_field.h"
 
 #include "platform/base/log.h"
+#include "platform/base/utf8.h"
 #include "platform/engine/widgets.h"
 #include "platform/games/games_client.h"
 #include "platform/games/player_name.h"
@@ -43,6 +44,11 @@ void PlayerNameField::OnEnabled() {
 }
 
 void PlayerNameField::OnFrame() {
+    if (fullNote) {
+        const TextField* field = Field();
+        const bool full = field && field->Editing() && Utf8Characters(field->text) >= field->maxCharacters;
+        if (fullNote->Object().ActiveSelf() != full) fullNote->Object().SetActive(full);
+    }
     if (asked_ || !Games().IsSignedIn()) return;
     asked_ = true;
     Games().LoadPlayerName(WhileAlive<bool, std::string>([](PlayerNameField& self, bool ok, std::string name) {

@@ -7,6 +7,8 @@
 #include "platform/engine/audio.h"
 #include "platform/engine/widgets.h"
 #include "platform/store/settings.h"
+#include "ui/house_ads.h"
+#include "ui/volume_control.h"
 
 GUIManager::GUIManager() = default;
 GUIManager::~GUIManager() = default;
@@ -19,6 +21,8 @@ bool IsPanelShown(const SceneObject* panel) {
 
 void GUIManager::HideAllAndShow(SceneObject* panelToShow) {
     for (SceneObject* panel : AllGamePanels)
+        if (panel) panel->SetActive(false);
+    for (SceneObject* panel : ownPanels)
         if (panel) panel->SetActive(false);
     if (panelToShow) panelToShow->SetActive(true);
 }
@@ -73,10 +77,14 @@ void GUIManager::OnEnabled() {
 }
 
 void GUIManager::OnStarted() {
+    VolumeControl::ApplyStored(GetEngine());  // before the first sound
     bannerView_Bottom = Ads().CreateBanner(BuildSettings::kBannerAdUnit, AdSize{320, 50}, AdPosition::Bottom);
     bannerView_Bottom->LoadAd(AdRequest{});
     bannerView_Bottom->Show();
     SetAudioAndMusic();
+    // The switch of the game's own content in the ads' places, as stored; on by default.
+    if (SceneObject* toggle = SettingsPanel ? SettingsPanel->FindDescendant("HouseAdsToggle") : nullptr)
+        toggle->Get<Toggle>()->SetValue(Settings().GetInt(HouseAdsFeed::kSetting, 1) == 1);
 }
 
 void GUIManager::OnFrame() {

@@ -26,6 +26,9 @@ public:
     static constexpr const char* kTypeName = "GUIManager";
     /// What RATE US says where the system has no store to open.
     static constexpr const char* kNoStoreNotice = "No software centre here to rate the game in";
+    /// What M says for a moment.
+    static constexpr const char* kSoundOffNotice = "Sound off";
+    static constexpr const char* kSoundOnNotice = "Sound on";
 
     GUIManager();
     ~GUIManager() override;
@@ -71,9 +74,12 @@ public:
     SceneObject* MusicToggle = nullptr;
     SceneObject* DifficultyPopupHelp = nullptr;
     std::unique_ptr<BannerView> bannerView_Bottom;
+    /// The game's own full-screen panels beyond the eleven (REPLAYS): HideAllAndShow hides them too.
+    std::vector<SceneObject*> ownPanels;
+    SceneObject* ReplaysPanel = nullptr;
 
     // Panels (gui_manager.cpp) -----------------------------------------------------------------
-    /// Hides every panel of AllGamePanels, in list order, then shows panelToShow.
+    /// Hides every panel of AllGamePanels, in list order (and the game's own), then shows panelToShow.
     void HideAllAndShow(SceneObject* panelToShow);
     void ShowPanel(SceneObject* panelToShow);
     void HidePanel(SceneObject* panelToHide);
@@ -104,6 +110,8 @@ public:
     void OnPlayLevelsClick();
     void OnHelpOKClick();
     void ShowLevels();
+    /// Puts the grid's page and focus on the next level to play.
+    void FocusNextLevel();
     void OnPlayMarathonClick();
     void OnStage1MarathonClicked();
     void OnStage2MarathonClicked();
@@ -125,6 +133,12 @@ public:
     void HandleBackButton();
     /// The watch buttons of the win, retry and marathon screens: the flight just flown, again.
     void OnWatchClicked();
+    /// The main menu's REPLAYS: the kept flights.
+    void OnShowReplaysClicked();
+    /// The way from the EASY notice of stages 2 and 3: the settings with the difficulty list open.
+    void OnChangeDifficultyClicked();
+    /// The settings' switch of the game's own content in the ads' places.
+    void OnHouseAdsChanged();
 
     // Keyboard shortcuts (key_shortcuts.cpp) -----------------------------------------------------
     /// P pauses and resumes, R retries (or restarts from the pause screen), N takes the next

@@ -1,15 +1,13 @@
 #include "ui/hud_readout.h"
 
-#include <algorithm>
-
 #include "core/game_constants.h"
-#include "core/game_controller.h"
 #include "core/game_master.h"
 #include "platform/engine/widgets.h"
 #include "platform/games/games_client.h"
 #include "progress/game_utils.h"
 #include "progress/stage_manager.h"
 #include "services/gpg_services.h"
+#include "ui/flight_figures.h"
 
 namespace {
 
@@ -34,13 +32,9 @@ const std::string& HudReadout::MarathonBoard() {
     return GPGServices::MarathonChamp_LB;
 }
 
-GameController* HudReadout::Controller() {
-    Engine& engine = GetEngine();
-    if (controllerLoad_ != engine.SceneLoads()) {
-        controllerLoad_ = engine.SceneLoads();
-        controller_ = engine.FindObjectOfType<GameController>();
-    }
-    return controller_;
+std::optional<std::int64_t> HudReadout::BoardBest() const {
+    if (!best_ || !best_->answered || !best_->ok) return std::nullopt;
+    return best_->height;
 }
 
 void HudReadout::OnFrame() {
@@ -58,19 +52,7 @@ void HudReadout::FillLevels(const GameMaster& hub) {
     SetText(levelLabel, "LEVEL " + std::to_string(hub.CurrentLevel));
     SetText(attemptLabel, "ATTEMPT " + std::to_string(GameUtils::GetTotalAttemptsOnCurrentLevel()));
     if (!progress) return;
-
-    // From the spawn point (0) to the finish line (1) of the level being flown.
-    float done = 0;
-    const GameController* controller = Controller();
-    SceneObject* rocket = GameController::Rocket;
-    if (controller && controller->RocketSpawnPoint && rocket && GetEngine().Alive(rocket) && hub.CurrentLevel >= 1 &&
-        hub.CurrentLevel <= static_cast<int>(controller->AllLevels.size())) {
-        const SceneObject* level = controller->AllLevels[static_cast<std::size_t>(hub.CurrentLevel - 1)];
-        const SceneObject* finish = level ? level->FindChild("Finish") : nullptr;
-        const float from = controller->RocketSpawnPoint->transform().Position().y;
-        const float to = finish ? finish->transform().Position().y : from;
-        if (to > from) done = std::clamp((rocket->transform().Position().y - from) / (to - from), 0.0f, 1.0f);
-    }
+    const float done = LevelProgress(hub);
     progress->value = done;
     if (progressMarker) {
         Rect& at = progressMarker->rect;

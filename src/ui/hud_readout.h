@@ -9,7 +9,6 @@
 
 #include "platform/engine/engine.h"
 
-class GameController;
 class GameMaster;
 class Label;
 class ProgressBar;
@@ -34,6 +33,9 @@ public:
 
     /// The marathon board whose best is shown: the EASY board at EASY, else the stage's.
     static const std::string& MarathonBoard();
+    /// The player's best on that board as the service answered it when this marathon started;
+    /// nothing before the answer, while signed out, or when the player has none there yet.
+    std::optional<std::int64_t> BoardBest() const;
 
 private:
     /// The best as the service answered it for one marathon.
@@ -44,11 +46,6 @@ private:
     };
     void FillLevels(const GameMaster& hub);
     void FillMarathon(const GameMaster& hub);
-    /// The flight's controller, found again after each scene load.
-    GameController* Controller();
-
-    GameController* controller_ = nullptr;
-    std::uint64_t controllerLoad_ = 0;
     std::uint64_t askedLoad_ = 0;
     std::shared_ptr<Best> best_;  // shared with the service's answer, which may come late
 };

@@ -4,6 +4,7 @@
 #include "core/game_master.h"
 #include "platform/engine/audio.h"
 #include "platform/engine/widgets.h"
+#include "services/games_notices.h"
 #include "ui/gui_manager.h"
 
 namespace {
@@ -60,6 +61,7 @@ void GUIManager::ToggleMute() {
     // The switches store the choice, and the music switch starts or stops the menu loop.
     sound->SetValue(on);
     music->SetValue(on);
+    if (GamesNotices* notices = GamesNotices::Find()) notices->ShowAtOnce(on ? kSoundOnNotice : kSoundOffNotice);
     if (!on) {
         for (AudioSource* tune : {ingameLoop, winAudio, loseAudio})
             if (tune) tune->Stop();

@@ -8,12 +8,14 @@
 #include "platform/engine/widgets.h"
 #include "platform/store/settings.h"
 #include "progress/game_utils.h"
+#include "progress/level_guide.h"
 #include "progress/stage_manager.h"
 #include "replay/replay_keeper.h"
 #include "services/gpg_init.h"
 #include "services/games_notices.h"
 #include "services/gpg_services.h"
 #include "ui/gui_manager.h"
+#include "ui/house_ads.h"
 
 namespace {
 
@@ -85,6 +87,24 @@ void GUIManager::ShowLevels() {
     if (stages.Stage1GRID) stages.Stage1GRID->SetActive(true);
     if (stages.Stage2GRID) stages.Stage2GRID->SetActive(false);
     if (stages.Stage3GRID) stages.Stage3GRID->SetActive(false);
+    FocusNextLevel();
+}
+
+void GUIManager::FocusNextLevel() {
+    // The grid opens on the page and the button of the next level to play, not always on level 1.
+    StageManager& stages = Stages();
+    const std::int32_t next = NextLevelToPlay(stages);
+    const std::int32_t stage = next > stages.GetMaxLevelIndex(2) ? 3 : next > stages.GetMaxLevelIndex(1) ? 2 : 1;
+    SceneObject* grids[] = {stages.Stage1GRID, stages.Stage2GRID, stages.Stage3GRID};
+    SceneObject* grid = grids[stage - 1];
+    if (!grid) return;
+    if (stage != StageIndex) {
+        StageIndex = stage;
+        for (SceneObject* g : grids)
+            if (g) g->SetActive(g == grid);
+    }
+    SceneObject* button = grid->FindChild("Level" + std::to_string(next));
+    if (Widget* widget = button ? button->Get<Button>() : nullptr) GetEngine().Widgets().FocusOn(*widget);
 }
 
 void GUIManager::OnPlayMarathonClick() {
@@ -190,7 +210,29 @@ void GUIManager::OnWatchClicked() {
     Watcher().Watch(flight);
 }
 
+void GUIManager::OnShowReplaysClicked() { HideAllAndShow(ReplaysPanel); }
+
+void GUIManager::OnChangeDifficultyClicked() {
+    HidePanel(InfoMarathonPanel);
+    HideAllAndShow(SettingsPanel);
+    if (PopupList* list = DifficultyPopup ? DifficultyPopup->Get<PopupList>() : nullptr) {
+        WidgetSystem& widgets = GetEngine().Widgets();
+        widgets.FocusOn(*list);
+        if (!list->open) widgets.Press(*list);  // opens it, as a tap would
+    }
+}
+
+void GUIManager::OnHouseAdsChanged() {
+    if (SceneObject* toggle = SettingsPanel ? SettingsPanel->FindDescendant("HouseAdsToggle") : nullptr)
+        Settings().SetInt(HouseAdsFeed::kSetting, toggle->Get<Toggle>()->Value() ? 1 : 0);
+}
+
 void GUIManager::HandleBackButton() {
+    // The game's own REPLAYS screen goes back to the main menu, as the settings do.
+    if (GetEngine().KeyReleased(Key::Back) && IsPanelShown(ReplaysPanel)) {
+        HideAllAndShow(MainPanel);
+        return;
+    }
     // The window's pause key (a gamepad's Start, the window losing focus) pauses a flight only.
     if (GetEngine().KeyReleased(Key::Pause) && IsPanelShown(HUDPanel)) OnPauseClicked();
     if (!GetEngine().KeyReleased(Key::Back)) return;

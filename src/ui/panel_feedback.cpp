@@ -58,6 +58,26 @@ void PageDimmer::OnFrame() {
     button->textColor = end ? Color{caption_.r, caption_.g, caption_.b, caption_.a * shade} : caption_;
 }
 
+// --- The marathon's lock -----------------------------------------------------------------------
+
+void MarathonLock::OnCreated() {
+    if (const Button* button = Object().Get<Button>()) {
+        face_ = button->color;
+        caption_ = button->textColor;
+    }
+}
+
+void MarathonLock::OnFrame() {
+    Button* button = Object().Get<Button>();
+    const GameMaster* hub = GameMaster::Instance();
+    if (!button || !hub || !hub->stageManager) return;
+    constexpr int kMarathonGate = 15;  // the levels of stage 1 a marathon needs open
+    const bool locked = hub->stageManager->GetLevelsUnlocked(1) < kMarathonGate;
+    button->color = locked ? Color{face_.r * shade, face_.g * shade, face_.b * shade, face_.a} : face_;
+    button->textColor = locked ? Color{caption_.r, caption_.g, caption_.b, caption_.a * 0.6f} : caption_;
+    if (lock && lock->ActiveSelf() != locked) lock->SetActive(locked);
+}
+
 // --- Star chimes ---------------------------------------------------------------------------------
 
 void StarChime::OnEnabled() { played_ = false; }

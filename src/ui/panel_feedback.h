@@ -39,6 +39,20 @@ private:
     Color face_, caption_;
 };
 
+/// Draws the MARATHON button as locked while fewer levels of stage 1 are open than a marathon
+/// needs: its face dimmed and its lock shown. The button still takes presses, which show the notice.
+class MarathonLock : public Behaviour {
+public:
+    SceneObject* lock = nullptr;  ///< shown while locked
+    float shade = 0.45f;
+
+    void OnCreated() override;
+    void OnFrame() override;
+
+private:
+    Color face_, caption_;
+};
+
 /// Plays the sound on its object once the star's pop-in (its WidgetMotion) begins, each time the
 /// star is shown; under the sound switch.
 class StarChime : public Behaviour {

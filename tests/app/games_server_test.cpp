@@ -101,7 +101,9 @@ TEST_P(GamesServerEndToEnd, TwoFreshFoldersShareABoardAndAThirdLinkedToTheFirstG
               R"({"levelsUnlocked":2,"levels2Unlocked":0,"levels3Unlocked":0,"CoinsTotal":0})");
     EXPECT_EQ((*dumped)["savedGames"], (*ParseJson(mine.out))["savedGames"]);
     const std::string board = GPGSIds::leaderboard_tarvel_champion__easy;
-    EXPECT_EQ((*ParseJson(mine.out))["leaderboards"][board]["submissions"], 1);
+    // The next-level command sent it, and the win too when the sign-in had come by then.
+    const int sent = (*ParseJson(mine.out))["leaderboards"][board]["submissions"].get<int>();
+    EXPECT_TRUE(sent == 1 || sent == 2) << sent;
     EXPECT_EQ((*dumped)["leaderboards"][board]["submissions"], 0) << "the count is each folder's own";
 
     // The linked folder's next sign-in loads the saved game: level 2 is open there.

@@ -25,6 +25,10 @@ public:
     std::unique_ptr<BannerView> CreateBanner(const std::string& adUnit, AdSize size,
                                              AdPosition position) override;
     void Pump() override {}
+    /// Kept, not recorded as a call: read with House.
+    void SetHouseAds(const HouseAds& ads) override { house_ = ads; }
+    /// The game's own content as it was last given.
+    const HouseAds& House() const { return house_; }
 
     /// What the service shares with its ads, so that an ad may outlive it.
     struct Shared {
@@ -34,4 +38,5 @@ public:
 
 private:
     std::shared_ptr<Shared> shared_;
+    HouseAds house_;
 };

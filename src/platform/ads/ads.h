@@ -40,10 +40,29 @@ public:
     virtual bool Visible() const = 0;
 };
 
+/// One piece of the game's own content, shown where a network's ad would be.
+struct HouseAd {
+    std::string kicker;    ///< a short word over it: "TIP", "NEXT UP", "YOUR RANK"
+    std::string headline;  ///< the line that matters
+    std::string detail;    ///< a line under it; may be empty
+    friend bool operator==(const HouseAd&, const HouseAd&) = default;
+};
+
+/// What a service without a network shows in its ads' places: the banner's piece and the
+/// interstitial's, or nothing at all when the player turned them off.
+struct HouseAds {
+    HouseAd banner;
+    HouseAd card;
+    bool shown = true;  ///< false: banners and interstitials keep their rules and show nothing
+    friend bool operator==(const HouseAds&, const HouseAds&) = default;
+};
+
 /// The ads client: makes the ads of an ad unit and answers their loads.
 class AdsService {
 public:
     virtual ~AdsService() = default;
+    /// The game's own content for the ads' places; a service that shows a network's ads ignores it.
+    virtual void SetHouseAds(const HouseAds& ads) { (void)ads; }
     virtual std::unique_ptr<InterstitialAd> CreateInterstitial(const std::string& adUnit) = 0;
     virtual std::unique_ptr<BannerView> CreateBanner(const std::string& adUnit, AdSize size,
                                                      AdPosition position) = 0;

@@ -22,6 +22,7 @@ struct AdState {
 struct LocalAds::Shared {
     bool closeOnPump = true;
     bool interstitialShowing = false;
+    HouseAds house;
     std::vector<std::weak_ptr<AdState>> ads;  // an ad destroyed mid-load simply drops out
 };
 
@@ -47,7 +48,7 @@ public:
             return;
         }
         state_->loaded = false;  // an interstitial shows once
-        if (auto shared = shared_.lock()) shared->interstitialShowing = true;
+        if (auto shared = shared_.lock(); shared && shared->house.shown) shared->interstitialShowing = true;
     }
 
 private:
@@ -104,9 +105,17 @@ void LocalAds::Pump() {
     }
 }
 
+void LocalAds::SetHouseAds(const HouseAds& ads) {
+    shared_->house = ads;
+    if (!ads.shown) shared_->interstitialShowing = false;
+}
+
 LocalAdsView LocalAds::View() const {
     LocalAdsView view;
+    view.banner = shared_->house.banner;
+    view.card = shared_->house.card;
     for (const auto& ad : shared_->ads) {
+        if (!shared_->house.shown) break;
         auto state = ad.lock();
         if (state && state->isBanner && state->shown && state->loaded) {
             view.banners.push_back({state->adUnit, state->size, state->position});

@@ -1,4 +1,5 @@
-// The embedded local ads: placeholder ads that load a few frames after they are asked for.
+// The embedded local ads: the game's own content in the ads' places, loaded a few frames after it
+// is asked for, as a network's ads would be.
 #pragma once
 
 #include <memory>
@@ -19,6 +20,7 @@ struct LocalAdsView {
     std::vector<LocalAdsBanner> banners;  // shown and loaded
     bool bannerVisible = false;           // some banner is in banners
     bool interstitialShowing = false;     // the full-screen card with its close button
+    HouseAd banner, card;                 // what they show
 };
 
 /// The local ads service. Ads share their state with it, so either may go first.
@@ -38,6 +40,9 @@ public:
     std::unique_ptr<BannerView> CreateBanner(const std::string& adUnit, AdSize size,
                                              AdPosition position) override;
     void Pump() override;
+    /// What the banners and the card show; with shown false no banner is drawn and an
+    /// interstitial shown meanwhile puts nothing on the screen.
+    void SetHouseAds(const HouseAds& ads) override;
 
     /// The banners and the interstitial on the screen now.
     LocalAdsView View() const;

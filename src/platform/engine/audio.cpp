@@ -1,5 +1,8 @@
 #include "platform/engine/audio.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "platform/base/log.h"
 
 // --- Clips and sources ---------------------------------------------------------------------------
@@ -35,6 +38,10 @@ bool AudioSource::IsPlaying() const {
 
 void AudioSource::ActiveChanged(bool active) {
     if (!active) GetEngine().Audio().Forget(*this);
+}
+
+void GroupVolumes::Set(AudioGroup group, float level) {
+    levels_[static_cast<std::size_t>(group)] = std::isfinite(level) ? std::clamp(level, 0.0f, 1.0f) : 1.0f;
 }
 
 // --- The silent device ---------------------------------------------------------------------------

@@ -19,6 +19,9 @@ struct SoundClip {
     double Seconds() const;
 };
 
+/// Which of the player's two volume levels a source follows.
+enum class AudioGroup : std::uint8_t { Sound, Music };
+
 /// Plays a clip on its object; the sound stops when the object becomes inactive or goes away.
 class AudioSource : public Component {
 public:
@@ -26,7 +29,8 @@ public:
 
     std::shared_ptr<const SoundClip> clip;
     bool loop = false;
-    float volume = 1;  ///< 0..1
+    float volume = 1;  ///< 0..1, times its group's level
+    AudioGroup group = AudioGroup::Sound;
 
     /// Plays the clip from its beginning, also when it is already playing. Does nothing (with a
     /// warning) without a clip or while the object is inactive.
@@ -51,6 +55,19 @@ public:
     /// The source's object became inactive or the source goes away: stop it and drop its state.
     /// Called also for sources the device never played.
     virtual void Forget(AudioSource& source) = 0;
+    /// The level, 0..1, that every source of the group plays at, those playing now too.
+    virtual void SetGroupVolume(AudioGroup group, float level) = 0;
+    virtual float GroupVolume(AudioGroup group) const = 0;
+};
+
+/// The two groups' levels, as a device keeps them.
+class GroupVolumes {
+public:
+    void Set(AudioGroup group, float level);
+    float Get(AudioGroup group) const { return levels_[static_cast<std::size_t>(group)]; }
+
+private:
+    float levels_[2] = {1, 1};
 };
 
 /// One play or stop asked of the silent device.
@@ -70,6 +87,8 @@ public:
     void Stop(AudioSource& source) override;
     bool IsPlaying(const AudioSource& source) const override;
     void Forget(AudioSource& source) override;
+    void SetGroupVolume(AudioGroup group, float level) override { volumes_.Set(group, level); }
+    float GroupVolume(AudioGroup group) const override { return volumes_.Get(group); }
 
     /// The calls so far, oldest first; only the latest kMaxCalls are kept.
     const std::vector<AudioCall>& Calls() const { return calls_; }
@@ -84,6 +103,7 @@ private:
     };
     std::unordered_map<const AudioSource*, Playing> playing_;
     std::vector<AudioCall> calls_;
+    GroupVolumes volumes_;
 };
 
 /// The device of a headless engine.

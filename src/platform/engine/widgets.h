@@ -275,6 +275,9 @@ public:
     /// The widget that keys and pads act on, brought up to date with the screen; null when nothing
     /// shown can take the focus.
     Widget* Focus();
+    /// Puts the focus on the widget, as the screen that shows it wants (its first widget is not
+    /// always where the player goes on); it holds while the widget can take the focus.
+    void FocusOn(Widget& widget) { focus_ = &widget; }
     /// The highlighted item of the open list that keys move through, or -1.
     int FocusItem();
     /// The widgets that can take the focus, in reading order: rows top to bottom (a widget whose

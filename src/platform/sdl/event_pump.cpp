@@ -144,22 +144,26 @@ bool EventPump::EditKey(const SDL_Keysym& key, bool down) {
 }
 
 void EventPump::Key(const SDL_Keysym& key, bool down, bool repeat) {
-    // A held key repeats: the focus walks on while it is held, but nothing else is pressed again.
+    if (!repeat) router_.KeyChanged(key.sym, down);
+    // A held key repeats: the focus walks on while it is held (unless it was held since the
+    // flight), but nothing else is pressed again.
     const bool pressed = down && !repeat;
     switch (key.sym) {
         case SDLK_LEFT:
         case SDLK_RIGHT: {
             const bool left = key.sym == SDLK_LEFT;
             if (!repeat) router_.HoldZone(left ? ZoneSide::Left : ZoneSide::Right, ZoneHolder::ArrowKey, down);
-            if (down) router_.MoveFocus(left ? FocusMove::Previous : FocusMove::Next);
+            if (down) router_.KeyMovesFocus(key.sym, left ? FocusMove::Previous : FocusMove::Next, repeat);
             break;
         }
         case SDLK_UP:
         case SDLK_DOWN:
-            if (down) router_.MoveFocus(key.sym == SDLK_UP ? FocusMove::Up : FocusMove::Down);
+            if (down) router_.KeyMovesFocus(key.sym, key.sym == SDLK_UP ? FocusMove::Up : FocusMove::Down, repeat);
             break;
         case SDLK_TAB:
-            if (down) router_.MoveFocus((key.mod & KMOD_SHIFT) != 0 ? FocusMove::Previous : FocusMove::Next);
+            if (down)
+                router_.KeyMovesFocus(key.sym, (key.mod & KMOD_SHIFT) != 0 ? FocusMove::Previous : FocusMove::Next,
+                                      repeat);
             break;
         case SDLK_RETURN:
         case SDLK_KP_ENTER:

@@ -230,6 +230,16 @@ void InputRouter::Shortcut(Key key) {
     if (key == Key::Mute || !OverlayOpen()) engine_->ReleaseKey(key);
 }
 
+void InputRouter::KeyChanged(int key, bool down) {
+    std::erase(heldFromFlight_, key);
+    if (down && engine_->Widgets().FocusOrder().empty()) heldFromFlight_.push_back(key);
+}
+
+void InputRouter::KeyMovesFocus(int key, FocusMove move, bool repeat) {
+    if (repeat && std::find(heldFromFlight_.begin(), heldFromFlight_.end(), key) != heldFromFlight_.end()) return;
+    MoveFocus(move);
+}
+
 bool InputRouter::Editing() const {
     return engine_->Widgets().Editing() != nullptr;
 }
@@ -243,6 +253,7 @@ void InputRouter::Edit(EditKey key) {
 }
 
 void InputRouter::ReleaseAll() {
+    heldFromFlight_.clear();
     for (int i = 0; i < kMaxPointers; ++i) PointerUp(i);
     for (ZoneSide side : {ZoneSide::Left, ZoneSide::Right}) {
         std::uint8_t& held = holders_[side == ZoneSide::Left ? 0 : 1];

@@ -75,6 +75,12 @@ public:
     void Press();
     /// A shortcut key reaches the game; over a service's screen only mute does.
     void Shortcut(Key key);
+    /// A key of the keyboard went down (not a repeat) or up; `key` is any number that tells keys
+    /// apart. One that goes down while nothing shown can take the focus (a flight) is held from
+    /// the flight: until it is released its repeats move no focus on the screens that follow.
+    void KeyChanged(int key, bool down);
+    /// A key's move of the focus: as MoveFocus, unless it is a repeat of a key held from the flight.
+    void KeyMovesFocus(int key, FocusMove move, bool repeat);
     /// Whether a text field is being edited: then keys are for it, not for the game or the focus.
     bool Editing() const;
     /// Typed text and the keys of an edit, for the text field being edited.
@@ -106,4 +112,5 @@ private:
     CanvasPoint hover_;
     std::array<Pointer, kMaxPointers> pointers_{};
     std::array<std::uint8_t, 2> holders_{};  // per side, a bit per ZoneHolder
+    std::vector<int> heldFromFlight_;          // keys down since a flight, not yet released
 };

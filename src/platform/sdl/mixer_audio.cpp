@@ -97,7 +97,7 @@ public:
                 waiting_.erase(&source);
             return;
         }
-        mixer_.Play(&source, source.clip, source.loop, source.volume);
+        mixer_.Play(&source, source.clip, source.loop, source.volume, source.group);
     }
 
     void Stop(AudioSource& source) {
@@ -110,6 +110,12 @@ public:
         if (!Playing()) return quiet_.IsPlaying(source);
         return mixer_.IsPlaying(&source);
     }
+
+    void SetGroupVolume(AudioGroup group, float level) {
+        quiet_.SetGroupVolume(group, level);
+        mixer_.SetGroupVolume(group, level);
+    }
+    float GroupVolume(AudioGroup group) const { return quiet_.GroupVolume(group); }
 
     void Forget(AudioSource& source) {
         waiting_.erase(&source);
@@ -146,6 +152,8 @@ public:
     void Stop(AudioSource& source) override { card_->Stop(source); }
     bool IsPlaying(const AudioSource& source) const override { return card_->IsPlaying(source); }
     void Forget(AudioSource& source) override { card_->Forget(source); }
+    void SetGroupVolume(AudioGroup group, float level) override { card_->SetGroupVolume(group, level); }
+    float GroupVolume(AudioGroup group) const override { return card_->GroupVolume(group); }
 
 private:
     std::shared_ptr<SoundCard> card_;

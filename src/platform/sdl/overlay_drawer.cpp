@@ -21,35 +21,46 @@ void CloseButton(Painter& painter) {
                  {0.15f, 0.15f, 0.2f, 1});  // the multiplication sign
 }
 
-void DrawBanner(Painter& painter, const LocalAdsBanner& banner) {
-    const Rect r = OverlayLayout::Banner(banner.size, banner.position);
-    painter.FillRect(r, {0.12f, 0.12f, 0.14f, 1});
-    painter.FillGradient({r.x + 2, r.y + 2, r.w - 4, r.h - 4}, {0.98f, 0.98f, 0.96f, 1},
-                         {0.86f, 0.87f, 0.9f, 1});
-    const Rect badge{r.x + 14, r.y + (r.h - 40) / 2, 56, 40};
-    painter.FillRounded(badge, 6, {0.98f, 0.75f, 0.15f, 1});
-    painter.Text("Ad", badge, {24, true, TextAlign::Center}, {0.2f, 0.15f, 0.05f, 1});
-    painter.Text("Sample banner ad", {badge.x + badge.w + 16, r.y, r.w - badge.w - 44, r.h * 0.62f},
-                 {30, true, TextAlign::Left}, {0.15f, 0.17f, 0.25f, 1});
-    painter.Text(banner.adUnit, {badge.x + badge.w + 16, r.y + r.h * 0.55f, r.w - badge.w - 44, r.h * 0.4f},
-                 {18, false, TextAlign::Left}, {0.4f, 0.42f, 0.5f, 1});
+/// The kicker's badge at the left of a banner or the top of a card.
+void Badge(Painter& painter, const std::string& kicker, Rect at, int size) {
+    painter.FillRounded(at, 8, {0.98f, 0.75f, 0.15f, 1});
+    painter.Text(kicker, at, {size, true, TextAlign::Center}, {0.25f, 0.15f, 0.05f, 1});
 }
 
-void DrawInterstitial(Painter& painter) {
+void DrawBanner(Painter& painter, const LocalAdsBanner& banner, const HouseAd& ad) {
+    const Rect r = OverlayLayout::Banner(banner.size, banner.position);
+    painter.FillRect(r, {0.05f, 0.06f, 0.16f, 1});
+    painter.FillGradient({r.x + 2, r.y + 2, r.w - 4, r.h - 4}, {0.14f, 0.17f, 0.38f, 1}, {0.08f, 0.1f, 0.25f, 1});
+    const Rect badge{r.x + 14, r.y + (r.h - 40) / 2, 150, 40};
+    Badge(painter, ad.kicker, badge, 20);
+    const float left = badge.x + badge.w + 16, width = r.x + r.w - left - 14;
+    if (ad.detail.empty()) {
+        painter.Text(ad.headline, {left, r.y, width, r.h}, {24, true, TextAlign::Left}, {1, 1, 1, 1});
+        return;
+    }
+    painter.Text(ad.headline, {left, r.y + 4, width, r.h * 0.55f}, {24, true, TextAlign::Left}, {1, 1, 1, 1});
+    painter.Text(ad.detail, {left, r.y + r.h * 0.52f, width, r.h * 0.42f}, {19, false, TextAlign::Left},
+                 {0.8f, 0.85f, 1, 1});
+}
+
+void DrawInterstitial(Painter& painter, const HouseAd& ad) {
     painter.FillRect(OverlayLayout::kFullScreen, {0.02f, 0.02f, 0.05f, 0.9f});
     const Rect card{50, 170, kCanvasWidth - 100, 940};
     painter.FillRounded({card.x, card.y + 10, card.w, card.h}, 30, kShadow);
-    painter.FillRounded(card, 30, {0.98f, 0.55f, 0.2f, 1}, {0.75f, 0.2f, 0.45f, 1});
-    painter.FillRounded({card.x + 30, card.y + 30, 110, 56}, 10, {1, 1, 1, 0.9f});
-    painter.Text("Ad", {card.x + 30, card.y + 30, 110, 56}, {32, true, TextAlign::Center},
-                 {0.7f, 0.25f, 0.3f, 1});
-    painter.Text("Sample full-screen ad", {card.x + 40, card.y + 300, card.w - 80, 120},
-                 {56, true, TextAlign::Center}, {1, 1, 1, 1}, kShadow);
-    painter.Text("This placeholder stands where an advertisement would be.",
-                 {card.x + 60, card.y + 460, card.w - 120, 120}, {32, false, TextAlign::Center},
-                 {1, 1, 1, 0.9f}, kShadow);
-    painter.Text("Close it with the button at the top.", {card.x + 60, card.y + 760, card.w - 120, 60},
-                 {28, false, TextAlign::Center}, {1, 1, 1, 0.8f});
+    painter.FillRounded(card, 30, {0.16f, 0.2f, 0.48f, 1}, {0.06f, 0.07f, 0.2f, 1});
+    Badge(painter, ad.kicker, {card.x + 40, card.y + 40, 220, 60}, 30);
+    // A rocket climbing to a star: the game's own picture, drawn from shapes.
+    const float cx = card.x + card.w / 2, top = card.y + 170;
+    painter.FillCircle(cx + 110, top + 40, 26, {1, 0.85f, 0.35f, 1});
+    painter.FillTriangle(cx, top + 40, cx - 34, top + 150, cx + 34, top + 150, {0.95f, 0.35f, 0.25f, 1});
+    painter.FillRect({cx - 34, top + 150, 68, 90}, {0.95f, 0.95f, 0.97f, 1});
+    painter.FillTriangle(cx - 20, top + 240, cx + 20, top + 240, cx, top + 300, {1, 0.7f, 0.2f, 1});
+    painter.Text(ad.headline, {card.x + 40, card.y + 520, card.w - 80, 130}, {50, true, TextAlign::Center},
+                 {1, 1, 1, 1}, kShadow);
+    painter.Text(ad.detail, {card.x + 60, card.y + 660, card.w - 120, 100}, {32, false, TextAlign::Center},
+                 {0.85f, 0.9f, 1, 0.95f}, kShadow);
+    painter.Text("Close it with the button at the top.", {card.x + 60, card.y + 820, card.w - 120, 60},
+                 {26, false, TextAlign::Center}, {1, 1, 1, 0.7f});
     CloseButton(painter);
 }
 
@@ -86,6 +97,14 @@ void EntryRow(Painter& painter, const Rect& r, const LeaderboardEntry& entry, co
                  {28, true, TextAlign::Right}, kText);
 }
 
+/// What a board's scores count, said once on its page.
+std::string WhatTheScoresAre(const CatalogBoard* board) {
+    if (board && board->metres) return "metres climbed in one marathon";
+    // The progress score: each won level adds (base - attempts) x its number, the base 100 at EASY.
+    const bool easy = board && board->name.find("EASY") != std::string_view::npos;
+    return std::string("points: (") + (easy ? "100" : "150") + " \xE2\x88\x92 attempts) \xC3\x97 level, summed";
+}
+
 bool Listed(const std::vector<LeaderboardEntry>& entries) {
     for (const LeaderboardEntry& entry : entries)
         if (entry.isPlayer) return true;
@@ -97,8 +116,8 @@ bool Listed(const std::vector<LeaderboardEntry>& entries) {
 void OverlayDrawer::Draw(Painter& painter) {
     if (auto* ads = dynamic_cast<LocalAds*>(&Ads())) {
         const LocalAdsView view = ads->View();
-        for (const LocalAdsBanner& banner : view.banners) DrawBanner(painter, banner);
-        if (view.interstitialShowing) DrawInterstitial(painter);
+        for (const LocalAdsBanner& banner : view.banners) DrawBanner(painter, banner, view.banner);
+        if (view.interstitialShowing) DrawInterstitial(painter, view.card);
     }
     if (GamesScreens* screens = Games().Screens(); screens && screens->Open() != GamesScreens::Page::None)
         DrawGamesScreen(painter, *screens);
@@ -152,6 +171,8 @@ void OverlayDrawer::DrawBoard(Painter& painter, const GamesScreens::BoardPage& p
     if (page.load == Load::Failed) return Note(painter, "The games service could not be reached.");
     painter.Text("Top " + std::to_string(GamesScreens::kTopRows), {40, 190, kCanvasWidth - 80, 54},
                  {30, true, TextAlign::Left}, kGold);
+    painter.Text(WhatTheScoresAre(page.board), {180, 190, kCanvasWidth - 220, 54}, {20, false, TextAlign::Right},
+                 kSoft);
     if (page.top.empty()) return Note(painter, "No scores yet: be the first.");
     for (std::size_t i = 0; i < page.top.size() && i < static_cast<std::size_t>(GamesScreens::kTopRows); ++i)
         EntryRow(painter, OverlayLayout::TopRow(i), page.top[i], page.board);

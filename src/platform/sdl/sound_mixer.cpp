@@ -5,7 +5,8 @@
 
 SoundMixer::SoundMixer(int rate) : rate_(std::max(1, rate)) {}
 
-void SoundMixer::Play(const void* source, std::shared_ptr<const SoundClip> clip, bool loop, float volume) {
+void SoundMixer::Play(const void* source, std::shared_ptr<const SoundClip> clip, bool loop, float volume,
+                      AudioGroup group) {
     if (!clip || clip->samples.empty() || clip->sampleRate < 1) {
         Stop(source);
         return;
@@ -16,6 +17,7 @@ void SoundMixer::Play(const void* source, std::shared_ptr<const SoundClip> clip,
     voice.clip = std::move(clip);
     voice.loop = loop;
     voice.volume = std::clamp(volume, 0.0f, 1.0f);
+    voice.group = group;
     std::lock_guard lock(mutex_);
     for (Voice& v : voices_)
         if (v.source == source) {
@@ -23,6 +25,11 @@ void SoundMixer::Play(const void* source, std::shared_ptr<const SoundClip> clip,
             return;
         }
     voices_.push_back(std::move(voice));
+}
+
+void SoundMixer::SetGroupVolume(AudioGroup group, float level) {
+    std::lock_guard lock(mutex_);
+    groups_.Set(group, level);
 }
 
 void SoundMixer::Stop(const void* source) {
@@ -44,7 +51,7 @@ void SoundMixer::Mix(std::int16_t* out, int frames, int channels) {
         for (Voice& v : voices_) {
             const std::vector<std::int16_t>& samples = v.clip->samples;
             const auto length = static_cast<double>(samples.size());
-            const auto gain = static_cast<std::int32_t>(std::lround(v.volume * 256));
+            const auto gain = static_cast<std::int32_t>(std::lround(v.volume * groups_.Get(v.group) * 256));
             for (std::size_t i = 0; i < count; ++i) {
                 if (v.position >= length) {
                     if (!v.loop) break;

@@ -16,8 +16,12 @@ class SoundMixer {
 public:
     explicit SoundMixer(int rate);
 
-    /// Starts the clip from its beginning for the source, replacing what the source played.
-    void Play(const void* source, std::shared_ptr<const SoundClip> clip, bool loop, float volume);
+    /// Starts the clip from its beginning for the source, replacing what the source played; it
+    /// plays at volume times its group's level.
+    void Play(const void* source, std::shared_ptr<const SoundClip> clip, bool loop, float volume,
+              AudioGroup group = AudioGroup::Sound);
+    /// The level of a group, 0..1, heard at once on what plays.
+    void SetGroupVolume(AudioGroup group, float level);
     void Stop(const void* source);
     /// Whether the source still plays: a loop until stopped, a one-shot until its clip has run out.
     bool IsPlaying(const void* source) const;
@@ -34,10 +38,12 @@ private:
         double step = 1;      // clip samples per mixed sample
         bool loop = false;
         float volume = 1;
+        AudioGroup group = AudioGroup::Sound;
     };
 
     int rate_;
     mutable std::mutex mutex_;  // the sound card's thread mixes while the game thread plays and stops
     std::vector<Voice> voices_;
+    GroupVolumes groups_;
     std::vector<std::int32_t> sum_;  // the card's thread's scratch buffer
 };

@@ -547,6 +547,36 @@ TEST_F(RouterScene, KeysReachTheFocusUnlessAServiceScreenLiesOverTheGame) {
     UseAds(nullptr);
 }
 
+TEST_F(RouterScene, AKeyHeldFromTheFlightMovesNoFocusUntilItIsLetGo) {
+    constexpr int kLeftKey = 1, kUpKey = 2;
+    Button& pause = *engine.Find("PauseButton")->Get<Button>();
+    pause.focusable = false;  // in a flight nothing takes the focus
+    router.KeyChanged(kLeftKey, true);  // steering left through the crash
+    Frame();
+    // The crash screen comes up while the key is still held and repeating.
+    pause.focusable = true;
+    Button& menu = engine.CreateObject("MenuButton").Add<Button>();
+    menu.rect = {100, 300, 200, 80};
+    Frame();
+    WidgetSystem& widgets = engine.Widgets();
+    ASSERT_EQ(widgets.Focus(), &pause);
+    for (int i = 0; i < 5; ++i) router.KeyMovesFocus(kLeftKey, FocusMove::Previous, /*repeat=*/true);
+    Frame();
+    EXPECT_EQ(widgets.Focus(), &pause) << "the held key's repeats moved the focus";
+
+    router.KeyChanged(kLeftKey, false);  // let go, and pressed again: now it is the player's
+    router.KeyChanged(kLeftKey, true);
+    router.KeyMovesFocus(kLeftKey, FocusMove::Previous, false);
+    Frame();
+    EXPECT_EQ(widgets.Focus(), &menu);
+    // A key first pressed on the screen walks the focus as it repeats.
+    router.KeyChanged(kUpKey, true);
+    router.KeyMovesFocus(kUpKey, FocusMove::Up, false);
+    router.KeyMovesFocus(kUpKey, FocusMove::Up, true);
+    Frame();
+    EXPECT_EQ(widgets.Focus(), &menu) << "up twice over two rows comes round again";
+}
+
 TEST_F(RouterScene, TheGamesScreensTakeThePointerAndTheKeysUntilTheyAreClosed) {
     TempFolder folder;
     auto games = SignedInLocalGames(folder.Path());
