@@ -4,6 +4,7 @@
 #include <ostream>
 #include <string>
 
+#include "content/sprites.h"
 #include "platform/base/log.h"
 #include "platform/engine/engine.h"
 #include "platform/games/games_server_tools.h"
@@ -36,7 +37,10 @@ int PlayReplayCommand(const std::shared_ptr<const Replay>& replay, const std::st
         check = PlayReplay(replay);
     } else {
         auto viewer = std::make_unique<Engine>();
-        std::unique_ptr<Backend> backend = MakeSdlBackend(*viewer, SdlBackendOptions{});
+        SdlBackendOptions window;
+        window.fit = true;  // placed as the game's window is, on any screen
+        window.icon = Sprites::Icon(128);
+        std::unique_ptr<Backend> backend = MakeSdlBackend(*viewer, window);
         if (!backend) {
             err << "skyrocket: no window could be opened; try --headless\n";
             return 1;

@@ -18,7 +18,7 @@ namespace {
 Toggle& SwitchWithVolume(Engine& engine, SceneObject& panel, const std::string& name, const std::string& caption,
                          float y, AudioGroup group, const std::string& command) {
     Toggle& toggle = MakeToggle(engine, panel, name, {40, y, 300, 80}, caption);
-    SceneObject& holder = engine.CreateObject(name + "Volume", &panel);
+    SceneObject& holder = MakePanel(engine, &panel, name + "Volume", {360, y, 300, 80}, {0, 0, 0, 0}, 11);
     VolumeControl& volume = holder.Add<VolumeControl>();
     volume.group = group;
     volume.label = &MakeLabel(engine, holder, name + "VolumeLabel", {445, y + 4, 130, 36}, "", 26);

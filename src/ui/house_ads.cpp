@@ -13,6 +13,7 @@ namespace {
 using Level = StageManager::Level;
 
 constexpr int kMarathonGate = 15;
+constexpr int kGameScenePosition = 2;
 
 /// The tips the banner turns through, a new one each round.
 constexpr const char* kTips[] = {
@@ -71,7 +72,10 @@ std::vector<HouseAd> HouseAdsFeed::Pieces() const {
     std::vector<HouseAd> pieces;
     const GameMaster* hub = GameMaster::Instance();
     const StageManager* stages = hub ? hub->stageManager : nullptr;
-    if (stages) pieces.push_back(NextToBeat(*stages));
+    // Not the level being flown: over its own pause and crash screens that is no news.
+    const bool flying = GetEngine().ActiveScenePosition() == kGameScenePosition;
+    if (stages && !(flying && hub->GAMEMODE == GameMaster::GameMode::LEVELS && hub->CurrentLevel == NextLevelToPlay(*stages)))
+        pieces.push_back(NextToBeat(*stages));
     if (rank_ && rank_->answered && rank_->rank > 0) {
         const CatalogBoard* board = FindCatalogBoard(rank_->board);
         pieces.push_back({"YOUR RANK", "#" + std::to_string(rank_->rank) + " on " +

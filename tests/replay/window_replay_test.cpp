@@ -126,4 +126,45 @@ TEST(WindowReplay, AFlightSteeredByKeysInAWindowReplaysToTheBitInTheWindowAndHea
     EXPECT_EQ(Slurp(folder.Path() / "viewer.out"), *recorded + "\n");
 }
 
+TEST(WindowReplay, TheReplayCommandsWindowIsPlacedOnTheScreenAsTheGamesIs) {
+    TempFolder folder;
+    const auto data = folder.Path() / "data";
+    const RunResult won = RunSkyrocket({"--headless", "--seed", "1", "--data-dir", data.string(), "--script",
+                                        std::string(SKY_CONTENT_DIR) + "/../tests/scripts/first_win.play"},
+                                       folder.Path() / "won");
+    ASSERT_EQ(won.exitCode, 0) << won.err;
+    const auto replay = data / "replays" / "level-01-EASY-best.skyreplay";
+
+    // A laptop's screen, too short for the old fixed 540 x 960 window.
+    xtest::XDisplay display(1366, 768);
+    ASSERT_TRUE(display.Ready()) << display.Trouble();
+    Process viewer;
+    ASSERT_TRUE(viewer.Start({SKY_BINARY, "replay", replay.string()}, WindowEnv(display), folder.Path() / "viewer.out",
+                             folder.Path() / "viewer.err"));
+    const std::string window = display.GameWindow();
+    ASSERT_FALSE(window.empty()) << Slurp(folder.Path() / "viewer.err");
+    // Its frame, title bar and all, lies on the screen once the window manager has framed it.
+    xtest::Geometry g;
+    const bool onScreen = WaitFor(
+        [&] {
+            g = display.GeometryOf(window);
+            return g.top > 0 && g.y - g.top >= 0 && g.x - g.left >= 0 && g.y + g.height + g.bottom <= 768 &&
+                   g.x + g.width + g.right <= 1366;
+        },
+        20);
+    EXPECT_TRUE(onScreen) << "window at " << g.x << "," << g.y << " " << g.width << "x" << g.height << ", frame top "
+                          << g.top;
+    EXPECT_GT(g.height, 600) << "as large as fits, as the game's window";
+    EXPECT_NEAR(g.width * 16.0 / 9.0, g.height, 3.0) << g.width << "x" << g.height;
+
+    // The shot of the screen, for the eyes, beside the other screenshots in the build folder.
+    const auto shots = std::filesystem::path(SKY_BINARY).parent_path() / "screenshots";
+    std::filesystem::create_directories(shots);
+    display.Tool({"import", "-window", "root", (shots / "replay-window-1366x768.png").string()}, 20);
+    display.Close(window);
+    const std::optional<int> closed = viewer.Wait(kGameSeconds);
+    ASSERT_TRUE(closed) << "the viewer did not end: " << Slurp(folder.Path() / "viewer.err");
+    EXPECT_EQ(*closed, 0) << Slurp(folder.Path() / "viewer.err");
+}
+
 }  // namespace

@@ -31,13 +31,14 @@ void GameWindow::Close() {
 
 bool GameWindow::Open(const SdlBackendOptions& options, std::uint32_t flags) {
     remember_ = options.remember;
+    placed_ = options.remember || options.fit;
     WindowPlace place{static_cast<int>(SDL_WINDOWPOS_CENTERED), static_cast<int>(SDL_WINDOWPOS_CENTERED),
                       options.width, options.height, false};
-    if (remember_) {
+    if (placed_) {
         std::vector<ScreenRect> usable;
         for (int i = 0; i < SDL_GetNumVideoDisplays(); ++i)
             if (SDL_Rect r; SDL_GetDisplayUsableBounds(i, &r) == 0) usable.push_back({r.x, r.y, r.w, r.h});
-        place = ChooseWindowPlace(LoadWindowPlace(Settings()), usable);
+        place = ChooseWindowPlace(remember_ ? LoadWindowPlace(Settings()) : std::nullopt, usable);
     }
     if (place.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     window_ = SDL_CreateWindow("Skyrocket", place.x, place.y, place.width, place.height, flags);
@@ -85,7 +86,7 @@ void GameWindow::ToggleFullscreen() {
 }
 
 void GameWindow::Tend() {
-    if (!remember_) return;
+    if (!placed_) return;
     if (!checkedOnScreen_) {
         ++framesSinceOpen_;
         if (Fullscreen()) {
@@ -95,7 +96,7 @@ void GameWindow::Tend() {
             KeepFrameOnScreen();
         }
     }
-    if (changed_ && SDL_GetTicks64() - changedAt_ >= kStoreAfterMs) Store();
+    if (remember_ && changed_ && SDL_GetTicks64() - changedAt_ >= kStoreAfterMs) Store();
 }
 
 void GameWindow::KeepFrameOnScreen() {

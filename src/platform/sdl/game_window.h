@@ -10,7 +10,8 @@
 
 /// Owns the SDL window. With `remember` it opens where the player left it (or at the largest 9:16
 /// size that fits the display), keeps its frame on the screen at launch, and stores its place a
-/// moment after each change and when it closes.
+/// moment after each change and when it closes; with `fit` it opens and is kept the same way
+/// without a place of its own to remember.
 class GameWindow {
 public:
     GameWindow() = default;
@@ -45,6 +46,7 @@ private:
 
     SDL_Window* window_ = nullptr;
     bool remember_ = false;
+    bool placed_ = false;  // opened where the game's window goes, so kept on the screen
     WindowPlace stored_;          // as it opened, or as stored since
     WindowPlace windowed_;        // the last place seen out of fullscreen
     bool changed_ = false;        // since the last store

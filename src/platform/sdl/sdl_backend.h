@@ -13,6 +13,9 @@ struct SdlBackendOptions {
     /// Open where the player left the window (its place in the settings), else at the largest 9:16
     /// size that fits the display; and remember where it goes.
     bool remember = false;
+    /// Open at the largest 9:16 size that fits the display, as the game's window does the first
+    /// time, its frame kept on the screen; and remember nothing (a replay's window).
+    bool fit = false;
     /// Keep frames to 60 a second: the display's vsync, and a limiter for displays faster or
     /// without it. Off, frames run as fast as they can (benchmarks).
     bool vsync = true;
