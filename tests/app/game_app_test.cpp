@@ -149,3 +149,23 @@ INSTANTIATE_TEST_SUITE_P(Stores, HeldStoreTest,
                          [](const ::testing::TestParamInfo<HeldStore>& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+namespace {
+
+// A store whose file is a folder cannot keep anything: the game plays on in memory, and the run
+// fails at its end, naming the file, as for any value it could not write.
+TEST(StoreInTheWay, AStoreFileThatIsAFolderFailsTheRunWithAMessage) {
+    for (const char* store : {"settings.db", "games.db"}) {
+        SCOPED_TRACE(store);
+        TempFolder dir;
+        const fs::path data = dir.Path() / "data";
+        fs::create_directories(data / store);
+        const RunResult run =
+            RunSkyrocket({"--headless", "--seed", "1", "--data-dir", data.string(), "--frames", "30"}, dir.Path() / "o");
+        EXPECT_EQ(run.exitCode, 1) << run.err;
+        EXPECT_NE(run.err.find(std::string(store) + " (a folder is in its place)"), std::string::npos) << run.err;
+        EXPECT_TRUE(fs::is_directory(data / store)) << "the folder is the player's: left as it was";
+    }
+}
+
+}  // namespace

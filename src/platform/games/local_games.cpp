@@ -508,10 +508,14 @@ LocalGames::LocalGames(const fs::path& gamesDir, bool acceptSignIn) : acceptSign
     fs::create_directories(gamesDir, ec);
     if (ec) {
         Log::Error("Local games: cannot create the account folder " + gamesDir.string() + ": " + ec.message());
+        problem_ = "its folder cannot be made: " + ec.message();
         return;
     }
     auto file = std::make_unique<AccountFile>(gamesDir / kFileName);
-    if (!file->Open(account_)) return;
+    if (!file->Open(account_)) {
+        problem_ = fs::is_directory(gamesDir / kFileName, ec) ? "a folder is in its place" : "it cannot be opened";
+        return;
+    }
     file_ = std::move(file);
     peek_ = std::make_unique<Peek>(gamesDir / kFileName);
     writer_ = std::make_unique<StoreWriter>([this](StoreWriter& writer) { file_->ReadBack(writer); });
@@ -526,7 +530,10 @@ LocalGames::~LocalGames() {
 
 void LocalGames::Make(Change change) {
     AccountFile::Apply(change, account_, nullptr);
-    if (!writer_) return;
+    if (!writer_) {
+        ++lost_;  // no games.db to write it to: the account lives in memory this run
+        return;
+    }
     change.number = ++made_;
     changesSinceFlush_ = true;
     std::string name;
@@ -570,7 +577,12 @@ void LocalGames::LogNotes() {
 }
 
 std::string LocalGames::Flush(std::chrono::steady_clock::time_point deadline) {
-    if (!writer_) return {};
+    if (!writer_) {
+        // The account lived in memory this run: the run says so, though nothing of it changed.
+        if (problem_.empty()) return {};
+        return "could not keep the account in " + std::string(kFileName) + " (" + problem_ + "); " +
+               std::to_string(lost_) + (lost_ == 1 ? " change" : " changes") + " kept in memory only";
+    }
     changesSinceFlush_ = false;
     writer_->Post({}, [this] {
         file_->ReadBack(*writer_);

@@ -115,6 +115,10 @@ private:
         std::uint64_t number = 0;  ///< its place in the order of changes, from 1
     };
 
+    /// Why games.db could not be opened, and the changes made since, kept in memory only.
+    std::string problem_;
+    std::uint64_t lost_ = 0;
+
     void Debug(const std::string& text) const;
     /// Applies a change to the account at once and queues it for games.db.
     void Make(Change change);

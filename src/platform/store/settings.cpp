@@ -291,8 +291,9 @@ public:
         for (const std::string& line : invalid) Log::Error(line);
         if (!opened.Ok()) {
             file_.Abandon();
-            problem_ = opened.reason;
-            Log::Error("settings: cannot write " + std::string(kFileName) + " (" + opened.reason +
+            std::error_code ec;
+            problem_ = fs::is_directory(file_.Path(), ec) ? "a folder is in its place" : opened.reason;
+            Log::Error("settings: cannot write " + std::string(kFileName) + " (" + problem_ +
                        "); settings are kept in memory only");
             if (!opened.broken) LoadReadOnly();
             return;
@@ -306,7 +307,15 @@ public:
     std::string WriteProblem() const override { return problem_; }
 
     std::string Flush(std::chrono::steady_clock::time_point deadline) override {
-        if (!writer_) return {};
+        if (!writer_) {
+            // A file that could not be opened for writing (a folder in its place, a folder that
+            // cannot be written): what was stored lived in memory only, and the run says so.
+            if (lost_.empty()) return {};
+            StoreWriter::Unwritten lost;
+            lost.names.assign(lost_.begin(), lost_.end());
+            return "could not write " + Count(lost_.size()) + " to " + std::string(kFileName) + " (" + problem_ +
+                   "): " + lost.Names();
+        }
         writesSinceFlush_ = false;
         StoreWriter::Unwritten unwritten =
             writer_->Flush(deadline, [](const std::string& reason, std::size_t left) {
@@ -323,7 +332,10 @@ public:
 
 protected:
     void Stored(const std::string& key, const Value& value) override {
-        if (!writer_) return;
+        if (!writer_) {
+            lost_.insert(key);
+            return;
+        }
         writesSinceFlush_ = true;
         writer_->Post(key, [this, key, value] { return file_.Write(key, value, *writer_); });
     }
@@ -348,6 +360,7 @@ private:
 
     SettingsFile file_;
     std::string problem_;
+    std::set<std::string> lost_;  // keys stored while there was no file to write them to
     bool writesSinceFlush_ = false;
     std::unique_ptr<StoreWriter> writer_;  // last: its thread stops before the file goes
 };
