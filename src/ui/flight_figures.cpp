@@ -9,6 +9,7 @@
 #include "platform/store/settings.h"
 #include "progress/game_utils.h"
 #include "progress/stage_manager.h"
+#include "ui/gui_manager.h"
 #include "ui/hud_readout.h"
 
 namespace {
@@ -19,8 +20,11 @@ void SetText(Label* label, std::string text) {
     if (label && label->text != text) label->text = std::move(text);
 }
 
+/// The in-game display's readout, shown or not: it keeps the best asked as the marathon started.
 const HudReadout* Readout() {
-    return Engine::HasCurrent() ? Engine::Current().FindObjectOfType<HudReadout>() : nullptr;
+    if (!Engine::HasCurrent() || !Engine::Current().FindObjectOfType<GUIManager>()) return nullptr;
+    const GUIManager* gui = GUIManager::Instance();
+    return gui && gui->HUDPanel ? gui->HUDPanel->Get<HudReadout>() : nullptr;
 }
 
 }  // namespace

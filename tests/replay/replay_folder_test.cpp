@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
+#include <thread>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -171,6 +173,67 @@ TEST_F(ReplayFolderTest, TheNextRunReadsTheKeptBestBackForItsGhosts) {
     EXPECT_FALSE(next.BestOf(5, Difficulty::Normal));
     next.Keep(better);
     EXPECT_EQ(next.BestOf(5, Difficulty::Easy), better);
+}
+
+TEST_F(ReplayFolderTest, ListsEveryKeptFileAndReadsOneBackByItsName) {
+    KeepAll({Flight(true, 3, 400), Flight(true, 5, 300), Flight(true, 1, 0, 70, Replay::Mode::Marathon)});
+    ReplayFolder keeper(Dir());
+    std::ofstream(Dir() / "notes.txt") << "not a replay";  // not listed: no replay of this folder's
+    for (int i = 0; i < 200 && !keeper.Loaded(); ++i) {
+        keeper.Pump();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_TRUE(keeper.Loaded());
+    std::vector<KeptReplay> listed = keeper.Kept();
+    ASSERT_EQ(listed.size(), 3u);
+    std::map<std::string, KeptReplay> byName;
+    for (const KeptReplay& kept : listed) byName[kept.name] = kept;
+    const KeptReplay best = byName.at(ReplayFolder::LevelFile(5, Difficulty::Easy, true));
+    EXPECT_EQ(best.mode, Replay::Mode::Levels);
+    EXPECT_EQ(best.level, 5);
+    EXPECT_TRUE(best.best);
+    EXPECT_EQ(best.attempt, 3) << "the best by attempts";
+    EXPECT_EQ(byName.at(ReplayFolder::LevelFile(5, Difficulty::Easy, false)).attempt, 5) << "the last won";
+    const KeptReplay& marathon = byName.at(ReplayFolder::MarathonFile(1, Difficulty::Easy));
+    EXPECT_EQ(marathon.mode, Replay::Mode::Marathon);
+    EXPECT_EQ(marathon.ending.height, 70);
+    const auto now = std::chrono::duration_cast<std::chrono::seconds>(
+                         std::chrono::system_clock::now().time_since_epoch())
+                         .count();
+    EXPECT_NEAR(static_cast<double>(best.when), static_cast<double>(now), 60) << "dated by its file";
+
+    // Read back on the writer, answered at a later pump; a name it does not keep answers null.
+    std::shared_ptr<const Replay> read;
+    bool answered = false, unknownAnswered = false;
+    keeper.Load(best.name, [&](std::shared_ptr<const Replay> flight) {
+        answered = true;
+        read = std::move(flight);
+    });
+    keeper.Load("level-99-EASY-best.skyreplay", [&](std::shared_ptr<const Replay> flight) {
+        unknownAnswered = flight == nullptr;
+    });
+    EXPECT_FALSE(answered) << "never inside the call";
+    for (int i = 0; i < 200 && !(answered && unknownAnswered); ++i) {
+        keeper.Pump();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_TRUE(answered && unknownAnswered);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->attempts, 3);
+
+    // A flight kept in this run is listed at once, in place of the file's own when better.
+    keeper.Keep(Flight(true, 2, 500));
+    byName.clear();
+    for (const KeptReplay& kept : keeper.Kept()) byName[kept.name] = kept;
+    EXPECT_EQ(byName.at(best.name).attempt, 2);
+    EXPECT_EQ(byName.at(ReplayFolder::LevelFile(5, Difficulty::Easy, false)).attempt, 2);
+    keeper.Keep(Flight(true, 9, 500));
+    for (const KeptReplay& kept : keeper.Kept()) {
+        if (kept.name == best.name) {
+            EXPECT_EQ(kept.attempt, 2) << "a worse flight is no best";
+        }
+    }
+    ASSERT_EQ(keeper.Flush(std::chrono::steady_clock::now() + std::chrono::seconds(10)), "");
 }
 
 }  // namespace

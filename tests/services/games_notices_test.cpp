@@ -54,4 +54,42 @@ TEST_F(GamesNoticesTest, ARefusedSignInSaysSoOnTheScreenAndASuccessfulOneSaysNot
     EXPECT_EQ(Notice(), "(none)");
 }
 
+TEST_F(GamesNoticesTest, ANoticeGoesWhereItCoversNoButtonOfTheScreenUnderIt) {
+    Launch();
+    GamesNotices& notices = *GamesNotices::Find();
+    for (SceneObject* screen : {gui().WONPanel, gui().MainPanel, gui().RetryPanel, gui().SettingsPanel,
+                                gui().LevelsPanel, gui().MarathonPanel}) {
+        SCOPED_TRACE(screen->Name());
+        gui().HideAllAndShow(screen);
+        notices.Show("Achievement unlocked: That was easy");
+        Frames(1);
+        const Rect at = engine->Widgets().Find<Panel>("NoticePanel")->rect;
+        const Rect text = engine->Widgets().FindLabel("noticeLabel")->rect;
+        EXPECT_TRUE(at.Contains(text.x + text.w / 2, text.y + text.h / 2)) << "the text goes with its panel";
+        for (Widget* w : engine->Widgets().ShownWidgets()) {
+            if (!dynamic_cast<Button*>(w) && !dynamic_cast<Toggle*>(w) && !dynamic_cast<PopupList*>(w)) continue;
+            const bool apart = at.x + at.w <= w->rect.x || w->rect.x + w->rect.w <= at.x || at.y + at.h <= w->rect.y ||
+                               w->rect.y + w->rect.h <= at.y;
+            EXPECT_TRUE(apart) << "covers " << w->Object().Name();
+        }
+        RunSeconds(GamesNotices::kShownSeconds + 0.1);
+    }
+}
+
+TEST_F(GamesNoticesTest, ANoticeOfTheMomentInterruptsAndTheInterruptedOneComesBackWhole) {
+    Launch();
+    GamesNotices& notices = *GamesNotices::Find();
+    notices.Show("Achievement unlocked: That was easy");
+    RunSeconds(1);
+    notices.ShowAtOnce("Sound off");
+    Frames(1);
+    EXPECT_EQ(Notice(), "Sound off");
+    RunSeconds(GamesNotices::kMomentSeconds + 0.1);
+    EXPECT_EQ(Notice(), "Achievement unlocked: That was easy");
+    RunSeconds(GamesNotices::kShownSeconds - 0.2);
+    EXPECT_EQ(Notice(), "Achievement unlocked: That was easy") << "shown its whole time again";
+    RunSeconds(0.4);
+    EXPECT_EQ(Notice(), "(none)");
+}
+
 }  // namespace

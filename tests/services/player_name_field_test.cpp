@@ -89,4 +89,28 @@ TEST_F(PlayerNameFieldTest, SignedOutTheFieldAsksForASignInAndSendsNothing) {
     EXPECT_EQ(Notice(), "Sign in to choose a name");
 }
 
+TEST_F(PlayerNameFieldTest, TheNoteSaysWhenTheTypedNameIsAsLongAsANameMayBe) {
+    games.SetSignedIn(true);
+    Launch();
+    ShowSettings();
+    WidgetSystem& widgets = engine->Widgets();
+    Field().BeginEdit();
+    Field().text.clear();
+    widgets.QueueText(std::string(23, 'a'));
+    Frames(2);
+    EXPECT_FALSE(widgets.IsShown("PlayerNameFull")) << "23 characters";
+    widgets.QueueText("\xC3\xA9z");  // the 24th (two bytes), and one more the field drops
+    Frames(2);
+    EXPECT_EQ(Field().text, std::string(23, 'a') + "\xC3\xA9");
+    EXPECT_TRUE(widgets.IsShown("PlayerNameFull"));
+    EXPECT_EQ(widgets.FindLabel("PlayerNameFull")->text, PlayerNameField::kFullText);
+    widgets.QueueEditKey(EditKey::Erase);
+    Frames(2);
+    EXPECT_FALSE(widgets.IsShown("PlayerNameFull"));
+    widgets.QueueText("b");
+    widgets.QueueEditKey(EditKey::Cancel);
+    Frames(2);
+    EXPECT_FALSE(widgets.IsShown("PlayerNameFull")) << "only while the name is being typed";
+}
+
 }  // namespace

@@ -183,6 +183,18 @@ TEST_F(KeyShortcutsTest, MMutesEverythingThroughTheSwitchesAndUnmutesBoth) {
     EXPECT_FALSE(sound.Value() || music.Value());
 }
 
+TEST_F(KeyShortcutsTest, MSaysForAMomentWhetherTheSoundIsOffOrOn) {
+    auto notice = [this] {
+        return engine->Widgets().IsShown("NoticePanel") ? engine->Widgets().FindLabel("noticeLabel")->text : "";
+    };
+    Press(Key::Mute);
+    EXPECT_EQ(notice(), GUIManager::kSoundOffNotice);
+    Press(Key::Mute);
+    EXPECT_EQ(notice(), GUIManager::kSoundOnNotice) << "the newer answer stands in place of the older";
+    engine->RunUntil([&] { return notice().empty(); }, 200);
+    EXPECT_LE(engine->Time().unscaledTime, 3.0) << "for a moment, not a notice's three seconds";
+}
+
 TEST_F(KeyShortcutsTest, MInAFlightSilencesTheFlightsMusicAndBringsItBackNotTheMenus) {
     StartLevelOne();
     ASSERT_TRUE(gui().ingameLoop->IsPlaying());

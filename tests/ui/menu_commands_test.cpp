@@ -332,4 +332,50 @@ TEST_F(MenuCommandsTest, ToggleSpriteFlipsBetweenItsTwoPictures) {
     EXPECT_FALSE(toggle.isOn);
 }
 
+TEST_F(MenuCommandsTest, TheEasyNoticeOfStagesTwoAndThreeLeadsToTheDifficultyList) {
+    OpenStageOneLevels(16);
+    Click("OnPlayMarathonClick");
+    Click("OnStage2MarathonClicked");
+    ASSERT_TRUE(IsPanelShown(gui().InfoMarathonPanel));
+    Click("ChangeDifficultyButton");
+    EXPECT_FALSE(IsPanelShown(gui().InfoMarathonPanel));
+    EXPECT_TRUE(IsPanelShown(gui().SettingsPanel));
+    PopupList& list = *gui().DifficultyPopup->Get<PopupList>();
+    EXPECT_TRUE(list.open) << "the list is out, to choose from";
+    EXPECT_EQ(engine->Widgets().Focus(), &list);
+    // Keys choose NORMAL on it, and stage 2 can be flown.
+    engine->Widgets().QueueFocusMove(FocusMove::Down);
+    engine->Widgets().QueuePress();
+    Frames(1);
+    EXPECT_EQ(stages().gameDifficulty, StageManager::Difficulty::NORMAL);
+    EXPECT_EQ(settings->GetString(GameConstants::PREF_DIFFICULTY, ""), "NORMAL");
+
+    // The back key on the notice still answers its OK.
+    Click("OnBackFromSettings");
+    stages().gameDifficulty = StageManager::Difficulty::EASY;
+    Click("OnPlayMarathonClick");
+    Click("OnStage3MarathonClicked");
+    ASSERT_TRUE(IsPanelShown(gui().InfoMarathonPanel));
+    engine->Widgets().QueueBack();  // as the window's Escape
+    Frames(1);
+    EXPECT_FALSE(IsPanelShown(gui().InfoMarathonPanel));
+    EXPECT_TRUE(IsPanelShown(gui().MarathonStagePanel));
+}
+
+TEST_F(MenuCommandsTest, MarathonLooksLockedUntilItOpensAndItsPressStillShowsTheNotice) {
+    Button& marathon = *engine->Widgets().Find<Button>("PlayMarathonButton");
+    Button& levels = *engine->Widgets().Find<Button>("PlayLevelsButton");
+    OpenStageOneLevels(14);
+    Frames(1);
+    EXPECT_TRUE(engine->Widgets().IsShown("marathonLock"));
+    EXPECT_LT(marathon.color.r, levels.color.r * 0.6f) << "dimmed beside PLAY LEVELS";
+    Click("OnPlayMarathonClick");
+    EXPECT_TRUE(IsPanelShown(gui().InfoPanel));
+    Click("OnOKInfoPanelClicked");
+    OpenStageOneLevels(15);
+    Frames(1);
+    EXPECT_FALSE(engine->Widgets().IsShown("marathonLock"));
+    EXPECT_EQ(marathon.color, levels.color);
+}
+
 }  // namespace

@@ -84,4 +84,37 @@ TEST(LocalAds, AdsDestroyedMidLoadOrOutlivingTheServiceAreSafe) {
     survivor->Show();  // the service is gone: nothing to show it on, and no crash
 }
 
+TEST(LocalAds, TheGamesOwnContentIsWhatTheAdsShowAndTurnedOffNothingShows) {
+    auto ads = MakeLocalAds(false);
+    auto banner = ads->CreateBanner("unit-b", AdSize{}, AdPosition::Bottom);
+    auto interstitial = ads->CreateInterstitial("unit-i");
+    banner->LoadAd(AdRequest{});
+    banner->Show();
+    interstitial->LoadAd(AdRequest{});
+    for (int frame = 0; frame < LocalAds::kLoadFrames; ++frame) ads->Pump();
+    const HouseAds house{{"TIP", "Let go to fly straight", ""}, {"NEXT UP", "Level 4 is waiting", "Win it"}, true};
+    ads->SetHouseAds(house);
+    LocalAdsView view = ads->View();
+    EXPECT_EQ(view.banner, house.banner);
+    EXPECT_EQ(view.card, house.card);
+    EXPECT_TRUE(view.bannerVisible);
+
+    HouseAds off = house;
+    off.shown = false;
+    ads->SetHouseAds(off);
+    EXPECT_FALSE(ads->View().bannerVisible) << "off: no banner is drawn";
+    EXPECT_TRUE(banner->Visible()) << "while the banner's rules still show it";
+    interstitial->Show();
+    EXPECT_FALSE(ads->View().interstitialShowing) << "off: the card does not come up";
+    EXPECT_FALSE(ads->InterstitialShowing());
+
+    ads->SetHouseAds(house);
+    interstitial->LoadAd(AdRequest{});
+    for (int frame = 0; frame < LocalAds::kLoadFrames; ++frame) ads->Pump();
+    interstitial->Show();
+    ASSERT_TRUE(ads->InterstitialShowing());
+    ads->SetHouseAds(off);
+    EXPECT_FALSE(ads->InterstitialShowing()) << "turned off, a card up goes";
+}
+
 }  // namespace

@@ -87,4 +87,19 @@ TEST(SoundMixer, PlayingAgainRestartsTheSourceAndEveryChannelGetsTheSample) {
     EXPECT_FALSE(mixer.IsPlaying(&source));
 }
 
+TEST(SoundMixer, AGroupsLevelIsHeardAtOnceOnWhatPlaysAndOnlyOnItsGroup) {
+    SoundMixer mixer(1000);
+    int music = 0, click = 0;
+    mixer.Play(&music, Constant(1000, 100), true, 1, AudioGroup::Music);
+    mixer.Play(&click, Constant(400, 1000), false, 0.5f, AudioGroup::Sound);
+    EXPECT_EQ(Count(Mixed(mixer, 50), 1200), 50);
+    mixer.SetGroupVolume(AudioGroup::Music, 0.5f);  // while the loop plays
+    EXPECT_EQ(Count(Mixed(mixer, 50), 700), 50);
+    mixer.SetGroupVolume(AudioGroup::Sound, 0);
+    EXPECT_EQ(Count(Mixed(mixer, 50), 500), 50);
+    mixer.SetGroupVolume(AudioGroup::Music, 7);  // out of range: held to full
+    EXPECT_EQ(Count(Mixed(mixer, 50), 1000), 50);
+    EXPECT_TRUE(mixer.IsPlaying(&click)) << "a silenced source still plays, silently";
+}
+
 }  // namespace
