@@ -5,7 +5,7 @@ CMAKE_FLAGS = -DSKY_WERROR=$(SKY_WERROR)
 
 PREFIX     ?= /usr/local
 
-.PHONY: help run test sanitize bench fuzz soak deps build install package clean
+.PHONY: help run test sanitize bench curve fuzz soak deps build install package clean
 
 # Plain `make` says what there is to make.
 help:
@@ -13,6 +13,7 @@ help:
 	@echo "make test       install what is missing, build, and run the whole suite"
 	@echo "make sanitize   the suite built with AddressSanitizer and UndefinedBehaviorSanitizer"
 	@echo "make bench      the benchmarks, each beside its reference"
+	@echo "make curve      fly every level as a new player would: docs/difficulty.md and docs/difficulty.png"
 	@echo "make fuzz       every fuzzer for FUZZ_SECONDS each (30 by default)"
 	@echo "make soak       the long rounds: 1,000 kills during writes (KILLS=N), then 100 against 10,000 flights"
 	@echo "make build      build the game only"
@@ -60,6 +61,12 @@ bench: deps
 	cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
 	cmake --build build/release -j $(JOBS) --target skyrocket_bench
 	./build/release/skyrocket_bench $(ARGS)
+
+# The difficulty curve: every level and the marathon's first minute flown by the human-like pilot.
+# CURVE_ARGS=... for its options (--flights N, --marathons N, --jobs N, --levels FIRST-LAST).
+curve: deps build/release/CMakeCache.txt
+	cmake --build build/release -j $(JOBS) --target skyrocket_curve
+	./build/release/skyrocket_curve --jobs $(or $(CURVE_JOBS),4) --out docs $(CURVE_ARGS)
 
 # The long reliability rounds: 1,000 SIGKILLs while the game writes its stores, then the
 # 10,000-flight run (scripts/soak-flights), each printing its figures.

@@ -78,9 +78,10 @@ std::vector<HouseAd> HouseAdsFeed::Pieces() const {
         pieces.push_back(NextToBeat(*stages));
     if (rank_ && rank_->answered && rank_->rank > 0) {
         const CatalogBoard* board = FindCatalogBoard(rank_->board);
-        pieces.push_back({"YOUR RANK", "#" + std::to_string(rank_->rank) + " on " +
-                                           (board ? std::string(board->name) : std::string("the board")),
-                          std::to_string(rank_->score) + " points so far"});
+        std::string headline = "#" + std::to_string(rank_->rank);
+        headline += " on ";
+        headline += board ? board->name : std::string_view("the board");
+        pieces.push_back({"YOUR RANK", std::move(headline), std::to_string(rank_->score) + " points so far"});
     }
     if (stages && stages->GetLevelsUnlocked(1) < kMarathonGate)
         pieces.push_back({"TIP", "Open 15 levels of stage 1", "and the marathon opens"});
