@@ -1,12 +1,11 @@
 // The panels: which one is shown, the in-flight display, the banner and the sound switches.
-#include "ui/gui_manager.h"
-
 #include "core/game_constants.h"
 #include "core/game_master.h"
 #include "platform/ads/ads.h"
 #include "platform/engine/audio.h"
 #include "platform/engine/widgets.h"
 #include "platform/store/settings.h"
+#include "ui/gui_manager.h"
 
 bool IsPanelShown(const SceneObject* panel) {
     if (!panel || !panel->ActiveInHierarchy() || panel->Destroyed()) return false;

@@ -224,9 +224,12 @@ void HttpGames::LoadPlayerScore(const std::string& leaderboardId,
 void HttpGames::LoadTopScores(const std::string& leaderboardId, int count,
                               std::function<void(bool, std::vector<LeaderboardEntry>)> done) {
     LoadEntries(count, std::move(done), [this, leaderboardId](int limit) {
-        const GamesAnswer answer = api_->Send(
-            "GET", "/v1/leaderboards/" + GamesWire::PathPart(leaderboardId) + "/top?limit=" + std::to_string(limit));
-        if (!answer.Ok()) Note(kWarning, "Games server: cannot read the top of " + leaderboardId + " (" + answer.Describe() + ")");
+        const GamesAnswer answer =
+            api_->Send("GET", "/v1/leaderboards/" + GamesWire::PathPart(leaderboardId) +
+                                  "/top?limit=" + std::to_string(limit));
+        if (!answer.Ok())
+            Note(kWarning,
+                 "Games server: cannot read the top of " + leaderboardId + " (" + answer.Describe() + ")");
         return answer;
     });
 }
@@ -234,8 +237,8 @@ void HttpGames::LoadTopScores(const std::string& leaderboardId, int count,
 void HttpGames::LoadPlayerCenteredScores(const std::string& leaderboardId, int count,
                                          std::function<void(bool, std::vector<LeaderboardEntry>)> done) {
     LoadEntries(count, std::move(done), [this, leaderboardId](int limit) {
-        return PlayerCall(
-            "GET", "/v1/leaderboards/" + GamesWire::PathPart(leaderboardId) + "/around-me?limit=" + std::to_string(limit));
+        return PlayerCall("GET", "/v1/leaderboards/" + GamesWire::PathPart(leaderboardId) +
+                                     "/around-me?limit=" + std::to_string(limit));
     });
 }
 
@@ -248,8 +251,9 @@ void HttpGames::LoadEntries(int count, std::function<void(bool, std::vector<Lead
     const int limit = std::min(count, 100);
     Ask([this, limit, read = std::move(read), done = std::move(done)]() mutable {
         const GamesAnswer answer = read(limit);
-        std::vector<LeaderboardEntry> entries = answer.Ok() ? GamesWire::ReadEntries(answer.body, account_ ? account_->playerId : "")
-                                                            : std::vector<LeaderboardEntry>{};
+        std::vector<LeaderboardEntry> entries =
+            answer.Ok() ? GamesWire::ReadEntries(answer.body, account_ ? account_->playerId : "")
+                        : std::vector<LeaderboardEntry>{};
         Answer([ok = answer.Ok(), entries = std::move(entries), done = std::move(done)]() mutable {
             if (done) done(ok, std::move(entries));
         });
