@@ -11,6 +11,9 @@
 #include <utility>
 
 namespace std {
+// The free functions are deprecated in C++20 in favour of this very class.
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wdeprecated-declarations"
 template <class T>
 class atomic<shared_ptr<T>> {
 public:
@@ -22,9 +25,6 @@ public:
     atomic(const atomic&) = delete;
     atomic& operator=(const atomic&) = delete;
 
-// The free functions are deprecated in C++20 in favour of this very class.
-#pragma clang diagnostic push
-#pragma clang diagnostic ignored "-Wdeprecated-declarations"
     bool is_lock_free() const noexcept { return false; }
 
     shared_ptr<T> load(memory_order order = memory_order_seq_cst) const noexcept {
@@ -61,10 +61,10 @@ public:
                                memory_order failure) noexcept {
         return compare_exchange_strong(expected, std::move(desired), success, failure);
     }
-#pragma clang diagnostic pop
 
 private:
     shared_ptr<T> pointer_;
 };
+#pragma clang diagnostic pop
 }  // namespace std
 #endif

@@ -19,7 +19,9 @@ namespace std {
 template <class R, class... Args>
 struct coroutine_traits {};
 template <class R, class... Args>
-    requires requires { typename R::promise_type; }
+requires requires {
+    typename R::promise_type;
+}
 struct coroutine_traits<R, Args...> {
     using promise_type = typename R::promise_type;
 };
@@ -82,7 +84,9 @@ struct coroutine_handle {
         handle.frame_ = frame;
         return handle;
     }
-    constexpr operator coroutine_handle<>() const noexcept { return coroutine_handle<>::from_address(frame_); }
+    constexpr operator coroutine_handle<>() const noexcept {
+        return coroutine_handle<>::from_address(frame_);
+    }
 
     constexpr explicit operator bool() const noexcept { return frame_ != nullptr; }
     bool done() const { return __builtin_coro_done(frame_); }
@@ -91,7 +95,8 @@ struct coroutine_handle {
     void destroy() const { __builtin_coro_destroy(frame_); }
 
     Promise& promise() const {
-        return *static_cast<Promise*>(__builtin_coro_promise(frame_, alignof(Promise), /*from_promise=*/false));
+        return *static_cast<Promise*>(
+            __builtin_coro_promise(frame_, alignof(Promise), /*from_promise=*/false));
     }
 
 private:
@@ -103,7 +108,9 @@ struct noop_coroutine_promise {};
 
 template <>
 struct coroutine_handle<noop_coroutine_promise> {
-    constexpr operator coroutine_handle<>() const noexcept { return coroutine_handle<>::from_address(frame_); }
+    constexpr operator coroutine_handle<>() const noexcept {
+        return coroutine_handle<>::from_address(frame_);
+    }
     constexpr explicit operator bool() const noexcept { return true; }
     constexpr bool done() const noexcept { return false; }
     constexpr void operator()() const noexcept {}
@@ -121,10 +128,12 @@ private:
     void* frame_;
 };
 using noop_coroutine_handle = coroutine_handle<noop_coroutine_promise>;
-inline noop_coroutine_handle noop_coroutine() noexcept { return noop_coroutine_handle(); }
+inline noop_coroutine_handle noop_coroutine() noexcept {
+    return noop_coroutine_handle();
+}
 
 template <class Promise>
-struct hash<coroutine_handle<Promise>> {
+struct hash<coroutine_handle<Promise> > {
     size_t operator()(const coroutine_handle<Promise>& handle) const noexcept {
         return hash<void*>()(handle.address());
     }

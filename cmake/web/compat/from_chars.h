@@ -17,9 +17,15 @@
 
 namespace std {
 namespace from_chars_detail {
-inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-inline bool IsHexDigit(char c) { return IsDigit(c) || ((c | 0x20) >= 'a' && (c | 0x20) <= 'f'); }
-inline bool IsNanChar(char c) { return IsDigit(c) || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') || c == '_'; }
+inline bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+inline bool IsHexDigit(char c) {
+    return IsDigit(c) || ((c | 0x20) >= 'a' && (c | 0x20) <= 'f');
+}
+inline bool IsNanChar(char c) {
+    return IsDigit(c) || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') || c == '_';
+}
 
 /// Whether [first, last) starts with word, letters in either case.
 inline bool StartsWithWord(const char* first, const char* last, const char* word) {

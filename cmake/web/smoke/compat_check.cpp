@@ -100,16 +100,19 @@ void CheckDoubles() {
     }
     const char* open = "nan(12";
     double value = 0;
-    Check(std::from_chars(open, open + 6, value).ptr == open + 3 && std::isnan(value), "from_chars(\"nan(12\")");
+    Check(std::from_chars(open, open + 6, value).ptr == open + 3 && std::isnan(value),
+          "from_chars(\"nan(12\")");
     // The end of the range is the end: digits past it are not read.
     const char* longer = "12345";
-    Check(std::from_chars(longer, longer + 2, value).ptr == longer + 2 && value == 12.0, "from_chars of a part");
+    Check(std::from_chars(longer, longer + 2, value).ptr == longer + 2 && value == 12.0,
+          "from_chars of a part");
 }
 
 void CheckFloats() {
     float value = -7.0f;
     const char* tenth = "0.1";
-    Check(std::from_chars(tenth, tenth + 3, value).ec == kOk && std::bit_cast<std::uint32_t>(value) == 0x3DCCCCCDu,
+    Check(std::from_chars(tenth, tenth + 3, value).ec == kOk &&
+              std::bit_cast<std::uint32_t>(value) == 0x3DCCCCCDu,
           "from_chars(\"0.1\") as float");
     // Rounded once, from the text, not through a double.
     const char* twice = "1.00000005960464477550";
@@ -118,7 +121,8 @@ void CheckFloats() {
           "from_chars of a float halfway case");
     const char* big = "3.5e38";
     value = -7.0f;
-    Check(std::from_chars(big, big + 6, value).ec == kRange && value == -7.0f, "from_chars(\"3.5e38\") as float");
+    Check(std::from_chars(big, big + 6, value).ec == kRange && value == -7.0f,
+          "from_chars(\"3.5e38\") as float");
 }
 
 // --- bit_cast ------------------------------------------------------------------------------------
@@ -145,7 +149,8 @@ void CheckAtomicSharedPtr() {
     Check(*list.load() == List{1, 2, 3}, "three updates");
     std::shared_ptr<const List> stale = std::make_shared<const List>(List{9});
     const auto now = list.load();
-    Check(!list.compare_exchange_strong(stale, std::make_shared<const List>()), "an exchange from a stale list");
+    Check(!list.compare_exchange_strong(stale, std::make_shared<const List>()),
+          "an exchange from a stale list");
     Check(stale == now, "a failed exchange hands back the list held");
     auto old = list.exchange(std::make_shared<const List>(List{4}));
     Check(old == now && *list.load() == List{4}, "exchange");
@@ -183,10 +188,12 @@ void CheckCoroutines() {
     bool destroyed = false;
     Steps steps = Count(3, destroyed);
     std::vector<int> seen;
-    for (steps.handle.resume(); !steps.handle.done(); steps.handle.resume()) seen.push_back(steps.handle.promise().value);
+    for (steps.handle.resume(); !steps.handle.done(); steps.handle.resume())
+        seen.push_back(steps.handle.promise().value);
     Check(seen == std::vector<int>{10, 20, 30}, "a routine's steps");
     std::coroutine_handle<> any = steps.handle;
-    Check(any == std::coroutine_handle<>::from_address(steps.handle.address()) && any.done(), "a handle of any promise");
+    Check(any == std::coroutine_handle<>::from_address(steps.handle.address()) && any.done(),
+          "a handle of any promise");
     Check(std::coroutine_handle<Steps::promise_type>::from_promise(steps.handle.promise()) == steps.handle,
           "a handle from its promise");
     steps.handle.destroy();

@@ -1,12 +1,21 @@
 // The web build's libraries linked and called once each: SDL2 starts its timers and events,
-// Box2D drops a box onto the ground, SQLite keeps a row in a database file and reads it back.
+// Box2D drops a box onto the ground, SQLite keeps a row in a database file and reads it back, and
+// the header-only ones (nlohmann/json, spdlog on fmt, CLI11, tweeny, stb) do one thing each.
 #include <SDL.h>
 #include <box2d/box2d.h>
+#include <easing.h>
+#include <spdlog/sinks/base_sink.h>
+#include <spdlog/spdlog.h>
 #include <sqlite3.h>
+#include <stb/stb_image_write.h>
 
+#include <CLI/CLI.hpp>
 #include <cstdio>
+#include <mutex>
+#include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 // The headers of the SDL built here, not the old SDL 1 ones in emscripten's own system folder.
 static_assert(SDL_VERSION_ATLEAST(2, 26, 0));
@@ -68,6 +77,49 @@ void CheckSqlite() {
     sqlite3_close(db);
 }
 
+// A sink that keeps what it is given, as the game's log capture does.
+class KeptLines : public spdlog::sinks::base_sink<std::mutex> {
+public:
+    std::vector<std::string> lines;
+
+protected:
+    void sink_it_(const spdlog::details::log_msg& msg) override {
+        lines.emplace_back(msg.payload.data(), msg.payload.size());
+    }
+    void flush_() override {}
+};
+
+void CheckHeaderOnly() {
+    const nlohmann::json read = nlohmann::json::parse(R"({"level": 12, "stars": [1, 3]})");
+    Check(read.at("level") == 12 && read.at("stars").size() == 2, "nlohmann/json reads a record");
+    nlohmann::ordered_json written;
+    written["b"] = 1;
+    written["a"] = 2;
+    Check(written.dump() == R"({"b":1,"a":2})", "nlohmann/json writes fields in order");
+
+    auto sink = std::make_shared<KeptLines>();
+    spdlog::logger logger("smoke", sink);
+    logger.warn("level {} of {}", 3, 48);
+    Check(sink->lines == std::vector<std::string>{"level 3 of 48"}, "spdlog formats through fmt");
+
+    CLI::App app("smoke");
+    int seed = 0;
+    app.add_option("--seed", seed);
+    const char* argv[] = {"smoke", "--seed", "42"};
+    app.parse(3, argv);
+    Check(seed == 42, "CLI11 reads an option");
+
+    Check(tweeny::easing::quadraticInOut.run(0.5f, 0.0f, 1.0f) == 0.5f, "tweeny's easing halfway");
+
+    std::vector<unsigned char> pixels(4 * 4 * 4, 255);
+    std::string png;
+    auto append = [](void* to, void* data, int size) {
+        static_cast<std::string*>(to)->append(static_cast<char*>(data), size);
+    };
+    const int wrote = stbi_write_png_to_func(append, &png, 4, 4, 4, pixels.data(), 16);
+    Check(wrote && png.compare(1, 3, "PNG") == 0, "stb writes a PNG");
+}
+
 void CheckExceptions() {
     bool caught = false;
     try {
@@ -83,6 +135,7 @@ int main(int, char**) {
     CheckSdl();
     CheckBox2d();
     CheckSqlite();
+    CheckHeaderOnly();
     CheckExceptions();
     std::printf("libraries_check: %d failed\n", failures);
     return failures == 0 ? 0 : 1;
