@@ -5,7 +5,7 @@ CMAKE_FLAGS = -DSKY_WERROR=$(SKY_WERROR)
 
 PREFIX     ?= /usr/local
 
-.PHONY: help run test sanitize bench curve fuzz soak deps build install package clean
+.PHONY: help run test sanitize bench curve fuzz soak deps web-deps web-check build install package clean
 
 # Plain `make` says what there is to make.
 help:
@@ -20,11 +20,22 @@ help:
 	@echo "make install    install the game under PREFIX (/usr/local by default; DESTDIR too)"
 	@echo "make package    build a .deb of the game in build/release"
 	@echo "make deps       install the Debian packages the build needs"
+	@echo "make web-deps   build SDL2, Box2D and SQLite for the browser from Debian's sources (once)"
+	@echo "make web-check  the browser toolchain's smoke test, run under node"
 	@echo "make clean      remove the build folders"
 	@echo "JOBS=N sets the build's and the tests' parallel jobs; SKY_WERROR=ON makes warnings errors."
 
 deps:
 	@scripts/install-deps
+
+# The browser build's libraries, built once into build/web-deps; a later run returns at once.
+web-deps: deps
+	@JOBS=$(JOBS) scripts/build-web-deps
+
+web-check: web-deps
+	cmake -S cmake/web/smoke -B build/web-smoke -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/web/toolchain.cmake
+	cmake --build build/web-smoke -j $(JOBS)
+	cd build/web-smoke && ctest --output-on-failure
 
 build/release/CMakeCache.txt: | deps
 	cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)

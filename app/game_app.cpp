@@ -23,7 +23,6 @@
 #include "replay/replay_folder.h"
 #include "replay_viewer.h"
 #include "script_runner.h"
-#include "script_setup.h"
 #include "services/leader_ghosts.h"
 
 namespace {
@@ -33,6 +32,16 @@ constexpr auto kExitWait = std::chrono::seconds(30);
 // At exit, how long the games service has to answer what the last frames asked, and to take
 // what waits in the outbox; what it has not taken then waits for the next run.
 constexpr auto kGamesExitWait = std::chrono::seconds(10);
+
+/// Stores the script's `setting` lines, in order; the game reads them as it starts.
+void StoreSetUpSettings(const ScriptSetUp& setUp, SettingsStore& store) {
+    for (const ScriptSetUp::Setting& s : setUp.settings) {
+        if (s.isText)
+            store.SetString(s.key, s.value);
+        else
+            store.SetInt(s.key, std::stoi(s.value));  // checked as a 32-bit number when parsed
+    }
+}
 
 }  // namespace
 

@@ -5,17 +5,6 @@
 #include <iostream>
 #include <system_error>
 
-#include "platform/store/settings.h"
-
-void StoreSetUpSettings(const ScriptSetUp& setUp, SettingsStore& store) {
-    for (const ScriptSetUp::Setting& s : setUp.settings) {
-        if (s.isText)
-            store.SetString(s.key, s.value);
-        else
-            store.SetInt(s.key, std::stoi(s.value));  // checked as a 32-bit number when parsed
-    }
-}
-
 namespace {
 
 /// A fresh folder under the system's temporary folder, removed with everything in it.

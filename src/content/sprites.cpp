@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/base/random.h"
+
 namespace {
 
 constexpr float kPi = 3.14159265f;
@@ -68,16 +70,6 @@ float PolygonDistance(Vec p, const std::array<Vec, N>& v) {
         if ((c1 && c2 && c3) || (!c1 && !c2 && !c3)) sign = -sign;
     }
     return sign * std::sqrt(d);
-}
-
-/// A well-mixed fraction 0..1 from an index, for scattering stars.
-float Scatter(std::uint32_t i) {
-    i ^= i >> 16;
-    i *= 0x7FEB352Du;
-    i ^= i >> 15;
-    i *= 0x846CA68Bu;
-    i ^= i >> 16;
-    return static_cast<float>(i >> 8) / 16777216.0f;
 }
 
 /// A picture being drawn, straight (not premultiplied) alpha.
@@ -258,10 +250,10 @@ std::shared_ptr<const Texture> MakeSky(std::string name, Color top, Color middle
               });
     for (int i = 0; i < stars; ++i) {
         const auto k = static_cast<std::uint32_t>(i) * 4 + seed;
-        const Vec at{Scatter(k) * static_cast<float>(pic.Width()),
-                     Scatter(k + 1) * Scatter(k + 1) * h * 0.8f};
-        const float radius = 0.6f + 1.1f * Scatter(k + 2) * Scatter(k + 2);
-        const float bright = (0.45f + 0.55f * Scatter(k + 3)) * (1 - at.y / h);
+        const Vec at{Random::Scatter(k) * static_cast<float>(pic.Width()),
+                     Random::Scatter(k + 1) * Random::Scatter(k + 1) * h * 0.8f};
+        const float radius = 0.6f + 1.1f * Random::Scatter(k + 2) * Random::Scatter(k + 2);
+        const float bright = (0.45f + 0.55f * Random::Scatter(k + 3)) * (1 - at.y / h);
         pic.Paint([&](Vec p) { return Cover(CircleDistance(p, at, radius + 1.5f)); },
                   [&](Vec p) {
                       const float glow = std::clamp(1 - Length(p - at) / (radius + 1.5f), 0.0f, 1.0f);
@@ -420,8 +412,8 @@ std::shared_ptr<const Texture> MakeIcon(int size) {
     };
     // The faint stars only where there is room for them; on the smallest icons they are smudges.
     for (std::uint32_t i = 0; i < (size >= 32 ? 7u : 0u); ++i) {
-        const Vec at{30 + 120 * Scatter(i * 3 + 5), 28 + 90 * Scatter(i * 3 + 6)};
-        dot(at, 2.5f + 2 * Scatter(i * 3 + 7), {1, 0.97f, 0.88f, 0.75f});
+        const Vec at{30 + 120 * Random::Scatter(i * 3 + 5), 28 + 90 * Random::Scatter(i * 3 + 6)};
+        dot(at, 2.5f + 2 * Random::Scatter(i * 3 + 7), {1, 0.97f, 0.88f, 0.75f});
     }
     // The firework: two rings of sparks around its heart.
     const Vec burst{184, 74};

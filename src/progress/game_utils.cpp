@@ -1,4 +1,4 @@
-// The per-level attempt counters and the marathon's level draw.
+// The per-level attempt counters.
 #include "progress/game_utils.h"
 
 #include <limits>
@@ -6,10 +6,7 @@
 
 #include "core/game_constants.h"
 #include "core/game_master.h"
-#include "platform/base/log.h"
-#include "platform/base/random.h"
 #include "platform/store/settings.h"
-#include "progress/stage_manager.h"
 
 namespace {
 
@@ -44,16 +41,4 @@ void GameUtils::SetTotalAttemptsOnCurrentLevel() {
     const int attempts = store.GetInt(*key, kFirstAttempt);
     // A counter at the top of the range stays there.
     store.SetInt(*key, attempts == std::numeric_limits<int>::max() ? attempts : attempts + 1);
-}
-
-std::int32_t GameUtils::FindRandomLevelToLoad() {
-    GameMaster* hub = GameMaster::Instance();
-    if (!hub || !hub->stageManager) {
-        Log::Error("FindRandomLevelToLoad: the hub has no stage model; flying level 1");
-        return 1;
-    }
-    const std::int32_t stage = hub->stageManager->CurrentMarathonStage;
-    const std::int32_t lower = stage == 3 ? 33 : stage == 2 ? 17 : 1;
-    // The upper bound is exclusive: the last level of a stage is never drawn.
-    return Random::Range(lower, hub->stageManager->GetMaxLevelIndex(stage));
 }

@@ -1,4 +1,7 @@
 // The per-level attempt counters and the marathon's level draw.
+//
+// The class is one; its work is in two files: game_utils.cpp (the counters, which the stage model
+// reads) and marathon_draw.cpp (the draw, which reads the stage model).
 #pragma once
 
 #include <cstdint>

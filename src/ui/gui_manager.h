@@ -1,8 +1,9 @@
 // The screen manager: every panel, label, sound source, switch and pop-up list of the menus and HUD.
 //
-// The class is one; its work is in four files: gui_manager.cpp (panels, the HUD switch, start-up),
-// screen_flow.cpp (the reaction to each game state), menu_commands.cpp (what the buttons do) and
-// key_shortcuts.cpp (what the keyboard's shortcuts do).
+// The class is one; its work is in five files: panels.cpp (which panel is shown, the HUD switch,
+// the banner, the sound switches), screen_flow.cpp (the reaction to each game state),
+// menu_commands.cpp (what the buttons do), key_shortcuts.cpp (what the keyboard's shortcuts do),
+// each on the panels, and gui_manager.cpp (the behaviour's notifications, which call the others).
 #pragma once
 
 #include <cstdint>
@@ -78,7 +79,7 @@ public:
     std::vector<SceneObject*> ownPanels;
     SceneObject* ReplaysPanel = nullptr;
 
-    // Panels (gui_manager.cpp) -----------------------------------------------------------------
+    // Panels (panels.cpp) ----------------------------------------------------------------------
     /// Hides every panel of AllGamePanels, in list order (and the game's own), then shows panelToShow.
     void HideAllAndShow(SceneObject* panelToShow);
     void ShowPanel(SceneObject* panelToShow);
@@ -90,8 +91,12 @@ public:
     /// Brings the two switches in line with the stored settings; starts the menu music when on.
     void SetAudioAndMusic();
 
+    // The behaviour (gui_manager.cpp) ------------------------------------------------------------
+    /// Binds the screen flow to the hub's game state, then starts on the main menu.
     void OnEnabled() override;
+    /// Shows the banner and brings the sound switches in line.
     void OnStarted() override;
+    /// The back button, then the shortcuts.
     void OnFrame() override;
 
     // Screen flow (screen_flow.cpp) ------------------------------------------------------------

@@ -99,17 +99,6 @@ private:
     GamesClient& real_;
 };
 
-/// Pumps a client, a millisecond apart, until done holds; 20 s at most.
-bool PumpUntil(GamesClient& games, const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + 20s;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() >= deadline) return false;
-        games.Pump();
-        std::this_thread::sleep_for(1ms);
-    }
-    return true;
-}
-
 std::unique_ptr<HttpGames> SignedIn(const std::string& url, const fs::path& data) {
     auto games = OpenHttpGames(*GamesServerUrl::Parse(url), data, true);
     games->Initialize(GamesConfig{.savedGames = true});

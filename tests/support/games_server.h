@@ -5,11 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "platform/games/games_client.h"
 #include "server/support/postgres_cluster.h"
 #include "server/support/server_process.h"
 
@@ -71,3 +75,14 @@ private:
     int port_ = 0;
     int starts_ = 0;
 };
+
+/// Pumps a client of the server, a millisecond apart, until done holds; false after 20 s.
+inline bool PumpUntil(GamesClient& games, const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        games.Pump();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}

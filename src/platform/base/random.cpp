@@ -67,6 +67,15 @@ float Value() {
     return static_cast<float>(Next() >> 40) * (1.0f / 16777216.0f);
 }
 
+float Scatter(std::uint32_t n) {
+    n ^= n >> 16;
+    n *= 0x7FEB352Du;
+    n ^= n >> 15;
+    n *= 0x846CA68Bu;
+    n ^= n >> 16;
+    return static_cast<float>(n >> 8) / 16777216.0f;
+}
+
 Position Where() { return TheSource().position; }
 
 void Restore(const Position& position) {

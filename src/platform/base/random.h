@@ -14,6 +14,10 @@ int Range(int minInclusive, int maxExclusive);
 /// A uniform number in [0, 1).
 float Value();
 
+/// A well-mixed fraction in [0, 1) of a number: the same for the same number, far apart for
+/// neighbours. For scattering pictures and sparks; the source's position does not move.
+float Scatter(std::uint32_t n);
+
 /// Where the source stands: the seed it was last given and how many raw numbers it has handed
 /// out since. Two sources at one position give the same draws from there on.
 struct Position {

@@ -4,7 +4,7 @@
 // [SECTION] Components and behaviours
 // [SECTION] Scene objects
 // [SECTION] Timed routines
-// [SECTION] Drawn data (renderer, material, texture, camera, particle effect)
+// [SECTION] Drawn data (renderer, material, camera, particle effect; the picture is in image.h)
 // [SECTION] The engine: scenes, finding, the clock, the loop
 #pragma once
 
@@ -19,6 +19,8 @@
 #include <unordered_set>
 #include <utility>
 #include <vector>
+
+#include "platform/base/image.h"
 
 class Engine;
 class SceneObject;
@@ -288,14 +290,6 @@ private:
 };
 
 // [SECTION] Drawn data -------------------------------------------------------------------------
-
-/// A picture in memory, RGBA, 8 bits a channel, rows top to bottom.
-struct Texture {
-    std::string name;
-    int width = 0;
-    int height = 0;
-    std::vector<std::uint8_t> rgba;
-};
 
 /// How a renderer looks: a picture and a tint.
 struct Material {

@@ -223,35 +223,37 @@ void HttpGames::LoadPlayerScore(const std::string& leaderboardId,
 
 void HttpGames::LoadTopScores(const std::string& leaderboardId, int count,
                               std::function<void(bool, std::vector<LeaderboardEntry>)> done) {
-    if (!IsSignedIn() || count < 1) {
-        pending_.Refuse(std::move(done));
-        return;
-    }
-    const int limit = std::min(count, 100);
-    Ask([this, leaderboardId, limit, done = std::move(done)]() mutable {
-        const GamesAnswer answer = api_->Send(
-            "GET", "/v1/leaderboards/" + GamesWire::PathPart(leaderboardId) + "/top?limit=" + std::to_string(limit));
-        std::vector<LeaderboardEntry> entries = answer.Ok() ? GamesWire::ReadEntries(answer.body, account_ ? account_->playerId : "")
-                                                            : std::vector<LeaderboardEntry>{};
-        if (!answer.Ok()) Note(kWarning, "Games server: cannot read the top of " + leaderboardId + " (" + answer.Describe() + ")");
-        Answer([ok = answer.Ok(), entries = std::move(entries), done = std::move(done)]() mutable {
-            if (done) done(ok, std::move(entries));
-        });
+    LoadEntries(count, std::move(done), [this, leaderboardId](int limit) {
+        const GamesAnswer answer =
+            api_->Send("GET", "/v1/leaderboards/" + GamesWire::PathPart(leaderboardId) +
+                                  "/top?limit=" + std::to_string(limit));
+        if (!answer.Ok())
+            Note(kWarning,
+                 "Games server: cannot read the top of " + leaderboardId + " (" + answer.Describe() + ")");
+        return answer;
     });
 }
 
 void HttpGames::LoadPlayerCenteredScores(const std::string& leaderboardId, int count,
                                          std::function<void(bool, std::vector<LeaderboardEntry>)> done) {
+    LoadEntries(count, std::move(done), [this, leaderboardId](int limit) {
+        return PlayerCall("GET", "/v1/leaderboards/" + GamesWire::PathPart(leaderboardId) +
+                                     "/around-me?limit=" + std::to_string(limit));
+    });
+}
+
+void HttpGames::LoadEntries(int count, std::function<void(bool, std::vector<LeaderboardEntry>)> done,
+                            std::function<GamesAnswer(int limit)> read) {
     if (!IsSignedIn() || count < 1) {
         pending_.Refuse(std::move(done));
         return;
     }
     const int limit = std::min(count, 100);
-    Ask([this, leaderboardId, limit, done = std::move(done)]() mutable {
-        const GamesAnswer answer = PlayerCall(
-            "GET", "/v1/leaderboards/" + GamesWire::PathPart(leaderboardId) + "/around-me?limit=" + std::to_string(limit));
-        std::vector<LeaderboardEntry> entries = answer.Ok() ? GamesWire::ReadEntries(answer.body, account_->playerId)
-                                                            : std::vector<LeaderboardEntry>{};
+    Ask([this, limit, read = std::move(read), done = std::move(done)]() mutable {
+        const GamesAnswer answer = read(limit);
+        std::vector<LeaderboardEntry> entries =
+            answer.Ok() ? GamesWire::ReadEntries(answer.body, account_ ? account_->playerId : "")
+                        : std::vector<LeaderboardEntry>{};
         Answer([ok = answer.Ok(), entries = std::move(entries), done = std::move(done)]() mutable {
             if (done) done(ok, std::move(entries));
         });

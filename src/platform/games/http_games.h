@@ -105,6 +105,9 @@ private:
     /// Tells the worker that a report was added.
     void WakeWorker();
     void Debug(const std::string& text);
+    /// A board's entries, read on the worker by `read` with the limit asked for (at most 100).
+    void LoadEntries(int count, std::function<void(bool, std::vector<LeaderboardEntry>)> done,
+                     std::function<GamesAnswer(int limit)> read);
 
     // On the worker's thread.
     void Loop();

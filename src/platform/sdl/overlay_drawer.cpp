@@ -12,11 +12,16 @@ namespace {
 
 constexpr Color kShadow{0, 0, 0, 0.4f};
 
-void CloseButton(Painter& painter) {
-    const Rect& r = OverlayLayout::kCloseButton;
+/// A round button's face on r, with its shadow below.
+void RoundButton(Painter& painter, const Rect& r) {
     const float cx = r.x + r.w / 2, cy = r.y + r.h / 2;
     painter.FillCircle(cx, cy + 4, r.w / 2, {0, 0, 0, 0.35f});
     painter.FillCircle(cx, cy, r.w / 2, {0.95f, 0.95f, 0.97f, 1});
+}
+
+void CloseButton(Painter& painter) {
+    const Rect& r = OverlayLayout::kCloseButton;
+    RoundButton(painter, r);
     painter.Text("\xC3\x97", r, {52, true, TextAlign::Center},
                  {0.15f, 0.15f, 0.2f, 1});  // the multiplication sign
 }
@@ -77,9 +82,8 @@ constexpr Color kSoft{0.7f, 0.95f, 0.85f, 1};
 
 void BackButton(Painter& painter) {
     const Rect& r = OverlayLayout::kBackButton;
+    RoundButton(painter, r);
     const float cx = r.x + r.w / 2, cy = r.y + r.h / 2;
-    painter.FillCircle(cx, cy + 4, r.w / 2, {0, 0, 0, 0.35f});
-    painter.FillCircle(cx, cy, r.w / 2, {0.95f, 0.95f, 0.97f, 1});
     painter.FillTriangle(cx - 18, cy, cx + 12, cy - 20, cx + 12, cy + 20, {0.15f, 0.15f, 0.2f, 1});
 }
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/sdl/texture_cache.h"
+
 namespace {
 
 Uint8 Byte(float v) {
@@ -14,11 +16,6 @@ Color Mix(Color a, Color b, float t) {
 }
 
 }  // namespace
-
-void KeepTexturing(SDL_Texture* made) {
-    // Other renderers answer that they have no GL texture to bind, which changes nothing.
-    if (made) SDL_GL_BindTexture(made, nullptr, nullptr);
-}
 
 SDL_Color ToSdl(Color c) {
     return {Byte(c.r), Byte(c.g), Byte(c.b), Byte(c.a)};

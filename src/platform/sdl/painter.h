@@ -18,11 +18,6 @@ Color Shade(Color c, float k);
 /// The colour with its alpha multiplied by k.
 Color Fade(Color c, float k);
 
-/// SDL's GL renderer without shaders switches texturing off as it makes a texture, yet goes on
-/// believing it on, and would then draw the next pictures as plain white. Binding the new texture
-/// switches it on again, in step with what SDL believes: call this right after making a texture.
-void KeepTexturing(SDL_Texture* made);
-
 /// Where what is drawn next lands: scaled about a canvas point, then moved, and faded. Widget
 /// motions place what they move this way; the default places everything where it is.
 struct Placement {

@@ -11,7 +11,7 @@
 #include <filesystem>
 
 #include "platform/base/log.h"
-#include "platform/sdl/painter.h"
+#include "platform/sdl/texture_cache.h"
 
 namespace {
 

@@ -1,7 +1,6 @@
 #include "platform/sdl/texture_cache.h"
 
 #include "platform/base/log.h"
-#include "platform/sdl/painter.h"
 
 namespace {
 
@@ -10,6 +9,11 @@ constexpr std::uint64_t kUnusedFrames = 600;
 constexpr int kPixelArtSize = 32;
 
 }  // namespace
+
+void KeepTexturing(SDL_Texture* made) {
+    // Other renderers answer that they have no GL texture to bind, which changes nothing.
+    if (made) SDL_GL_BindTexture(made, nullptr, nullptr);
+}
 
 TextureCache::TextureCache(SDL_Renderer* renderer, bool smooth) : renderer_(renderer), smooth_(smooth) {}
 

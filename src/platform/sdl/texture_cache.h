@@ -1,4 +1,5 @@
-// The renderer's copies of the engine's pictures: one SDL texture per Texture, made on first use.
+// The renderer's copies of the engine's pictures, one SDL texture per Texture made on first use,
+// and the one rule for making any texture on this renderer.
 #pragma once
 
 #include <SDL.h>
@@ -8,6 +9,11 @@
 #include <unordered_map>
 
 #include "platform/engine/engine.h"
+
+/// SDL's GL renderer without shaders switches texturing off as it makes a texture, yet goes on
+/// believing it on, and would then draw the next pictures as plain white. Binding the new texture
+/// switches it on again, in step with what SDL believes: call this right after making a texture.
+void KeepTexturing(SDL_Texture* made);
 
 /// SDL textures of the engine's Textures for one SDL renderer, dropped when their picture goes
 /// away or has not been drawn for a while.

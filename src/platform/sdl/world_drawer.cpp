@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "platform/base/random.h"
 #include "platform/engine/widgets.h"
 #include "platform/sdl/painter.h"
 
@@ -63,13 +64,7 @@ std::uint32_t Mix(std::uint32_t h, std::uint32_t v) {
 
 /// A well-mixed number from a seed and an index, as a fraction 0..1.
 float Unit(std::uint32_t seed, std::uint32_t index) {
-    std::uint32_t x = seed ^ (index * 0x9E3779B9u);
-    x ^= x >> 16;
-    x *= 0x7FEB352Du;
-    x ^= x >> 15;
-    x *= 0x846CA68Bu;
-    x ^= x >> 16;
-    return static_cast<float>(x >> 8) / 16777216.0f;
+    return Random::Scatter(seed ^ (index * 0x9E3779B9u));
 }
 
 bool Visible(const SceneObject& o) {
@@ -199,6 +194,19 @@ void WorldDrawer::PushQuad(const View& view, float x, float y, float halfW, floa
         vertices_.push_back({p, i < 2 ? top : bottom, {u[i], v[i]}});
     }
     indices_.insert(indices_.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
+}
+
+void WorldDrawer::PushSpark(const View& view, float x, float y, float size, Color colour) {
+    const SDL_Color s = ToSdl(colour);
+    PushQuad(view, x, y, size, size, 0, s, s);
+    // A finale has thousands of sparks: drawn in batches, neither these buffers nor SDL's own,
+    // which never shrink, grow to hold them all.
+    if (vertices_.size() >= kBatch) FlushSparks();
+}
+
+void WorldDrawer::FlushSparks() {
+    Flush(glow_);
+    SDL_RenderFlush(renderer_);
 }
 
 void WorldDrawer::Flush(SDL_Texture* texture) {
@@ -361,19 +369,11 @@ void WorldDrawer::DrawTrails(const View& view, double time) {
                 const float size = trail->size * (1 - 0.7f * life) * (0.8f + 0.4f * Unit(seed, 1));
                 Color c = Between(trail->hot, trail->cool, std::min(1.0f, life * 1.4f));
                 c.a *= std::pow(1 - life, 1.4f);
-                const SDL_Color s = ToSdl(c);
-                PushQuad(view, x, y, size, size, 0, s, s);
-                // A finale has thousands of sparks: drawn in batches, neither these buffers nor
-                // SDL's own, which never shrink, grow to hold them all.
-                if (vertices_.size() >= kBatch) {
-                    Flush(glow_);
-                    SDL_RenderFlush(renderer_);
-                }
+                PushSpark(view, x, y, size, c);
             }
         }
     }
-    Flush(glow_);
-    SDL_RenderFlush(renderer_);
+    FlushSparks();
 }
 
 void WorldDrawer::DrawDebris(const View& view, double time) {
@@ -441,17 +441,9 @@ void WorldDrawer::DrawSparks(const View& view, double now) {
                 const float hot = std::max(0.0f, 1 - life * 4);
                 const Color c{fx->color.r + (1 - fx->color.r) * hot, fx->color.g + (1 - fx->color.g) * hot,
                               fx->color.b + (1 - fx->color.b) * hot, fx->color.a * fade};
-                const SDL_Color s = ToSdl(c);
-                PushQuad(view, x, y, size, size, 0, s, s);
-                // A finale has thousands of sparks: drawn in batches, neither these buffers nor
-                // SDL's own, which never shrink, grow to hold them all.
-                if (vertices_.size() >= kBatch) {
-                    Flush(glow_);
-                    SDL_RenderFlush(renderer_);
-                }
+                PushSpark(view, x, y, size, c);
             }
         }
     }
-    Flush(glow_);
-    SDL_RenderFlush(renderer_);
+    FlushSparks();
 }

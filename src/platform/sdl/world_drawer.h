@@ -60,6 +60,11 @@ private:
     void PushQuad(const View& view, float x, float y, float halfW, float halfH, float radians, SDL_Color top,
                   SDL_Color bottom);
     void Flush(SDL_Texture* texture);
+    /// Appends a glowing spark (a square of the glow picture), handing the sparks to the GPU
+    /// whenever a batch is full.
+    void PushSpark(const View& view, float x, float y, float size, Color colour);
+    /// Hands the sparks appended so far to the GPU.
+    void FlushSparks();
 
     SDL_Renderer* renderer_;
     TextureCache& textures_;

@@ -76,17 +76,6 @@ protected:
         return result.value_or(T{});
     }
 
-    /// Pumps until the condition holds; false after 20 s.
-    static bool PumpUntil(GamesClient& games, const std::function<bool()>& done) {
-        const auto deadline = std::chrono::steady_clock::now() + 20s;
-        while (!done()) {
-            if (std::chrono::steady_clock::now() >= deadline) return false;
-            games.Pump();
-            std::this_thread::sleep_for(1ms);
-        }
-        return true;
-    }
-
     static std::string Name(GamesClient& games) {
         std::optional<std::string> name;
         games.LoadPlayerName([&](bool ok, std::string text) { name = ok ? text : "(failed)"; });
