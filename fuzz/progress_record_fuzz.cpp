@@ -19,7 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const StageManager::Level& level : *read) {
         if (level.id <= previous || level.id > 48) std::abort();
         if (level.starsCollected < 0 || level.starsCollected > 3 || level.attempts < 1) std::abort();
-        if (level.difficulty != StageManager::Difficulty::EASY && level.difficulty != StageManager::Difficulty::NORMAL)
+        if (level.difficulty != StageManager::Difficulty::EASY &&
+            level.difficulty != StageManager::Difficulty::NORMAL)
             std::abort();
         previous = level.id;
     }

@@ -44,7 +44,8 @@ HumanFlight FlyInAFreshGame(GameMaster::GameMode mode, int level, int stage, boo
             hub->CurrentLevel = level;
             hub->CurrentStage = stage;
             if (hub->stageManager) {
-                hub->stageManager->gameDifficulty = easy ? StageManager::Difficulty::EASY : StageManager::Difficulty::NORMAL;
+                hub->stageManager->gameDifficulty =
+                    easy ? StageManager::Difficulty::EASY : StageManager::Difficulty::NORMAL;
                 hub->stageManager->CurrentMarathonStage = stage;
             }
             engine.LoadScene(GameConstants::SCENE_GAME);
@@ -62,17 +63,19 @@ HumanFlight FlyInAFreshGame(GameMaster::GameMode mode, int level, int stage, boo
 }  // namespace
 
 HumanFlight FlyLevelAsAPlayer(int level, bool easy, std::uint64_t seed, const HumanTraits& traits) {
-    return FlyInAFreshGame(GameMaster::GameMode::LEVELS, level, (level - 1) / 16 + 1, easy, seed, [&](Engine& engine) {
-        HumanPilot pilot(engine, seed * 7919 + 1, traits);
-        pilot.FlyUntilLanded(kMaxLevelFrames);
-        HumanFlight flight;
-        const GameMaster* hub = GameMaster::Instance();
-        flight.won = hub && hub->rocketState() == GameMaster::RocketState::FINISH_LEVEL;
-        return flight;
-    });
+    return FlyInAFreshGame(
+        GameMaster::GameMode::LEVELS, level, (level - 1) / 16 + 1, easy, seed, [&](Engine& engine) {
+            HumanPilot pilot(engine, seed * 7919 + 1, traits);
+            pilot.FlyUntilLanded(kMaxLevelFrames);
+            HumanFlight flight;
+            const GameMaster* hub = GameMaster::Instance();
+            flight.won = hub && hub->rocketState() == GameMaster::RocketState::FINISH_LEVEL;
+            return flight;
+        });
 }
 
-HumanFlight FlyMarathonAsAPlayer(int stage, bool easy, std::uint64_t seed, double seconds, const HumanTraits& traits) {
+HumanFlight FlyMarathonAsAPlayer(int stage, bool easy, std::uint64_t seed, double seconds,
+                                 const HumanTraits& traits) {
     return FlyInAFreshGame(GameMaster::GameMode::MARATHON, 1, stage, easy, seed, [&](Engine& engine) {
         HumanPilot pilot(engine, seed * 7919 + 1, traits);
         const bool landed = pilot.FlyUntilLanded(static_cast<int>(seconds * 60));
@@ -96,7 +99,8 @@ std::vector<std::string> OutOfLine(const std::vector<CurveRow>& levels, double b
     auto inStage = [&](std::size_t i, std::ptrdiff_t step) -> const CurveRow* {
         const std::ptrdiff_t j = static_cast<std::ptrdiff_t>(i) + step;
         if (j < 0 || j >= static_cast<std::ptrdiff_t>(levels.size())) return nullptr;
-        return stageOf(static_cast<std::size_t>(j)) == stageOf(i) ? &levels[static_cast<std::size_t>(j)] : nullptr;
+        return stageOf(static_cast<std::size_t>(j)) == stageOf(i) ? &levels[static_cast<std::size_t>(j)]
+                                                                  : nullptr;
     };
     std::vector<std::string> out;
     for (std::size_t i = 0; i < levels.size(); ++i) {
@@ -112,8 +116,9 @@ std::vector<std::string> OutOfLine(const std::vector<CurveRow>& levels, double b
         const bool easier = rate > ra + by && rate > rb + by;
         if (!harder && !easier) continue;
         char line[200];
-        std::snprintf(line, sizeof line, "%s (%s): %.0f %% won, against %.0f %% (%s) and %.0f %% (%s)", row.name.c_str(),
-                      harder ? "harder" : "easier", rate * 100, ra * 100, a->name.c_str(), rb * 100, b->name.c_str());
+        std::snprintf(line, sizeof line, "%s (%s): %.0f %% won, against %.0f %% (%s) and %.0f %% (%s)",
+                      row.name.c_str(), harder ? "harder" : "easier", rate * 100, ra * 100, a->name.c_str(),
+                      rb * 100, b->name.c_str());
         out.push_back(line);
     }
     return out;
@@ -123,13 +128,15 @@ std::string CurveMarkdown(const std::vector<CurveRow>& rows, const HumanTraits& 
     std::ostringstream md;
     char line[256];
     md << "# The difficulty curve\n\n"
-       << "Written by `make curve`: each level, and the marathon's first minute, flown headless by the human-like\n"
+       << "Written by `make curve`: each level, and the marathon's first minute, flown headless by the "
+          "human-like\n"
        << "pilot (`src/flight/human_pilot.h`): a reaction of " << traits.reactionSeconds << " s (spread "
        << traits.reactionSpread << " s), a look " << traits.lookAheadSeconds << " s ahead, a decision every "
        << traits.decisionSeconds << " s, holds " << traits.holdSpread * 100 << " % off, obstacles seen "
        << traits.sightSpread << " off and moving " << traits.motionSpread * 100 << " % off, and a room of "
        << traits.margin << " kept. Each flight starts afresh at the\n"
-       << "level's start, as a retry does. A level's expected attempts are 1 / its success rate; an early crash\n"
+       << "level's start, as a retry does. A level's expected attempts are 1 / its success rate; an early "
+          "crash\n"
        << "is one within the first " << kEarlySeconds << " s. The picture is `difficulty.png`.\n\n"
        << "| flown | difficulty | flights | won | expected attempts | early crashes | mean flight |\n"
        << "|---|---|---:|---:|---:|---:|---:|\n";
@@ -140,16 +147,20 @@ std::string CurveMarkdown(const std::vector<CurveRow>& rows, const HumanTraits& 
             levels.push_back(row);
             if (row.won > 0)
                 std::snprintf(line, sizeof line, "| %s | %s | %d | %.0f %% | %.1f | %.0f %% | %.1f s |\n",
-                              row.name.c_str(), row.easy ? "EASY" : "NORMAL", row.flights, row.SuccessRate() * 100,
-                              row.ExpectedAttempts(), row.EarlyCrashRate() * 100, mean);
+                              row.name.c_str(), row.easy ? "EASY" : "NORMAL", row.flights,
+                              row.SuccessRate() * 100, row.ExpectedAttempts(), row.EarlyCrashRate() * 100,
+                              mean);
             else
-                std::snprintf(line, sizeof line, "| %s | %s | %d | 0 %% | more than %d | %.0f %% | %.1f s |\n",
-                              row.name.c_str(), row.easy ? "EASY" : "NORMAL", row.flights, row.flights,
+                std::snprintf(line, sizeof line,
+                              "| %s | %s | %d | 0 %% | more than %d | %.0f %% | %.1f s |\n", row.name.c_str(),
+                              row.easy ? "EASY" : "NORMAL", row.flights, row.flights,
                               row.EarlyCrashRate() * 100, mean);
         } else {
-            std::snprintf(line, sizeof line, "| %s (first minute) | %s | %d | %.0f %% flew the minute | | %.0f %% | %.0f m climbed |\n",
-                          row.name.c_str(), row.easy ? "EASY" : "NORMAL", row.flights, row.SuccessRate() * 100,
-                          row.EarlyCrashRate() * 100, row.flights > 0 ? row.metres / row.flights : 0);
+            std::snprintf(
+                line, sizeof line,
+                "| %s (first minute) | %s | %d | %.0f %% flew the minute | | %.0f %% | %.0f m climbed |\n",
+                row.name.c_str(), row.easy ? "EASY" : "NORMAL", row.flights, row.SuccessRate() * 100,
+                row.EarlyCrashRate() * 100, row.flights > 0 ? row.metres / row.flights : 0);
         }
         md << line;
     }
@@ -184,7 +195,8 @@ std::string CurveMarkdown(const std::vector<CurveRow>& rows, const HumanTraits& 
         firstLevels /= counted;
         const double start = marathon->EarlyCrashRate();
         std::snprintf(line, sizeof line,
-                      "- The marathon's first obstacles at %s: %.0f %% of its flights crash within %.0f s, against %.0f %% "
+                      "- The marathon's first obstacles at %s: %.0f %% of its flights crash within %.0f s, "
+                      "against %.0f %% "
                       "on levels 1 to 3 of stage 1: %s.\n",
                       easy ? "EASY" : "NORMAL", start * 100, kEarlySeconds, firstLevels * 100,
                       start > firstLevels + 0.05   ? "harder than stage 1's first levels"

@@ -10,8 +10,8 @@
 
 /// How one flight of the human-like pilot ended.
 struct HumanFlight {
-    bool won = false;       ///< a level reached its finish; a marathon still flew at its end
-    double seconds = 0;     ///< flown until it ended (or the marathon's time ran out)
+    bool won = false;         ///< a level reached its finish; a marathon still flew at its end
+    double seconds = 0;       ///< flown until it ended (or the marathon's time ran out)
     std::int32_t metres = 0;  ///< a marathon's climb
 };
 
@@ -28,10 +28,10 @@ struct CurveRow {
     int level = 0;     ///< 0 for a marathon
     bool easy = true;
     int flights = 0;
-    int won = 0;          ///< levels won; marathons flown to the minute's end
+    int won = 0;           ///< levels won; marathons flown to the minute's end
     int earlyCrashes = 0;  ///< crashed within kEarlySeconds of the start
-    double seconds = 0;   ///< the flights' time added up
-    double metres = 0;    ///< a marathon's climbs added up
+    double seconds = 0;    ///< the flights' time added up
+    double metres = 0;     ///< a marathon's climbs added up
 
     double SuccessRate() const { return flights > 0 ? static_cast<double>(won) / flights : 0; }
     /// The attempts a level takes on average, 1 / success rate (a win ends the trying).

@@ -26,7 +26,8 @@ void BuildReadout(Engine& engine, SceneObject& hud, GUIManager& gui) {
     readout.levelStrip = &strip;
     readout.levelLabel = &MakeLabel(engine, strip, "hudLevelLabel", {50, 36, 250, 46}, "", 32);
     readout.levelLabel->align = TextAlign::Left;
-    readout.attemptLabel = &MakeLabel(engine, strip, "hudAttemptLabel", {300, 36, 262, 46}, "", 28, {1, 1, 1, 0.85f});
+    readout.attemptLabel =
+        &MakeLabel(engine, strip, "hudAttemptLabel", {300, 36, 262, 46}, "", 28, {1, 1, 1, 0.85f});
     readout.attemptLabel->align = TextAlign::Right;
     SceneObject& bar = engine.CreateObject("hudProgress", &strip);
     readout.progress = &bar.Add<ProgressBar>();
@@ -38,7 +39,8 @@ void BuildReadout(Engine& engine, SceneObject& hud, GUIManager& gui) {
 
     SceneObject& heightDisplay = MakePanel(engine, &hud, "heightDisplay", {30, 30, 550, 90}, kStrip, 11);
     gui.heightDisplay = &heightDisplay;
-    gui.heightLabelInGame = &MakeLabel(engine, heightDisplay, "heightLabelInGame", {30, 30, 300, 90}, "0 m", 48);
+    gui.heightLabelInGame =
+        &MakeLabel(engine, heightDisplay, "heightLabelInGame", {30, 30, 300, 90}, "0 m", 48);
     readout.bestLabel = &MakeLabel(engine, heightDisplay, "hudBestLabel", {330, 30, 230, 90}, "", 28);
     readout.bestLabel->align = TextAlign::Right;
     readout.bestLabel->Object().SetActive(false);
@@ -98,8 +100,9 @@ void BuildFlightScreens(Engine& engine, SceneObject& root, GUIManager& gui) {
     SceneObject& hud = MakePanel(engine, &root, "HUDPanel", kFullScreen, {0, 0, 0, 0}, 10);
     gui.HUDPanel = &hud;
     // In a flight keys steer; P and Escape pause, so the focus leaves this button alone.
-    MakeButton(engine, hud, "PauseButton", {600, 30, 90, 90}, "II", "OnPauseClicked", [&gui] { gui.OnPauseClicked(); },
-               kQuietButtonColor)
+    MakeButton(
+        engine, hud, "PauseButton", {600, 30, 90, 90}, "II", "OnPauseClicked",
+        [&gui] { gui.OnPauseClicked(); }, kQuietButtonColor)
         .focusable = false;
     BuildReadout(engine, hud, gui);
     SceneObject& healthBar = engine.CreateObject("HealthBar", &hud);
@@ -118,7 +121,8 @@ void BuildFlightScreens(Engine& engine, SceneObject& root, GUIManager& gui) {
     StarOutlines(engine, won, "starOutline", starAt, 11);
     SceneObject** stars[] = {&gui.star1, &gui.star2, &gui.star3};
     for (int s = 0; s < 3; ++s) {
-        SceneObject& star = MakeSprite(engine, won, "star" + std::to_string(s + 1), starAt[s], "star").Object();
+        SceneObject& star =
+            MakeSprite(engine, won, "star" + std::to_string(s + 1), starAt[s], "star").Object();
         // One after another, once the panel has risen, each with its ping.
         WidgetMotion& pop = star.Add<WidgetMotion>();
         pop.kind = WidgetMotion::Kind::Pop;
@@ -131,8 +135,10 @@ void BuildFlightScreens(Engine& engine, SceneObject& root, GUIManager& gui) {
     gui.attemptsLabel = &MakeLabel(engine, won, "attemptsLabel", Centered(580, 680, 60), "", 40);
     gui.timeTakenLabel = &MakeLabel(engine, won, "timeTakenLabel", Centered(650, 680, 50), "", 32);
     Command(engine, won, gui, "NextLevelButton", 800, "NEXT LEVEL", SKY_COMMAND(OnNextLevelClicked));
-    Command(engine, won, gui, "WonMenuButton", 920, "MENU", SKY_COMMAND(OnMainMenuClicked), kQuietButtonColor);
-    Command(engine, won, gui, "WonWatchButton", 1040, "WATCH", SKY_COMMAND(OnWatchClicked), kQuietButtonColor);
+    Command(engine, won, gui, "WonMenuButton", 920, "MENU", SKY_COMMAND(OnMainMenuClicked),
+            kQuietButtonColor);
+    Command(engine, won, gui, "WonWatchButton", 1040, "WATCH", SKY_COMMAND(OnWatchClicked),
+            kQuietButtonColor);
 
     // Paused, over the frozen flight.
     SceneObject& pause = FullPanel(engine, root, "PausePanel", "PAUSED");
@@ -140,7 +146,8 @@ void BuildFlightScreens(Engine& engine, SceneObject& root, GUIManager& gui) {
     OverTheWorld(pause, {0.03f, 0.04f, 0.12f, 0.4f}, {0.03f, 0.04f, 0.12f, 0.7f}, 0);
     Figures(engine, pause, 290, "P resume   R restart the level", "P resume   R start again", 760);
     Command(engine, pause, gui, "ResumeButton", 500, "RESUME", SKY_COMMAND(OnResumeClicked));
-    Command(engine, pause, gui, "PauseMenuButton", 620, "MENU", SKY_COMMAND(OnMainMenuClicked), kQuietButtonColor);
+    Command(engine, pause, gui, "PauseMenuButton", 620, "MENU", SKY_COMMAND(OnMainMenuClicked),
+            kQuietButtonColor);
 
     // Coming soon: the levels ran out.
     SceneObject& soon = FullPanel(engine, root, "SoonPanel", "MORE SOON!");
@@ -148,7 +155,8 @@ void BuildFlightScreens(Engine& engine, SceneObject& root, GUIManager& gui) {
     OverTheWorld(soon, {0.02f, 0.02f, 0.08f, 0.35f}, {0.02f, 0.03f, 0.1f, 0.78f}, 0.6f);
     MakeLabel(engine, soon, "SoonText", Centered(320, 680, 60), "New levels are on their way.", 36);
     gui.attemptsSoonLabel = &MakeLabel(engine, soon, "attemptsSoonLabel", Centered(420, 680, 60), "", 40);
-    Command(engine, soon, gui, "SoonMenuButton", 800, "MENU", SKY_COMMAND(OnMainMenuClicked), kQuietButtonColor);
+    Command(engine, soon, gui, "SoonMenuButton", 800, "MENU", SKY_COMMAND(OnMainMenuClicked),
+            kQuietButtonColor);
 
     // Crashed in a level, over the frozen flight.
     SceneObject& retry = FullPanel(engine, root, "RetryPanel", "CRASHED!");
@@ -156,8 +164,10 @@ void BuildFlightScreens(Engine& engine, SceneObject& root, GUIManager& gui) {
     OverTheWorld(retry, {0.06f, 0.02f, 0.05f, 0.32f}, {0.04f, 0.02f, 0.06f, 0.7f}, 0.45f);
     Figures(engine, retry, 270, "R retry", "", 880);
     Command(engine, retry, gui, "RetryButton", 500, "RETRY", SKY_COMMAND(OnRetryButtonClicked));
-    Command(engine, retry, gui, "RetryMenuButton", 620, "MENU", SKY_COMMAND(OnMainMenuClicked), kQuietButtonColor);
-    Command(engine, retry, gui, "RetryWatchButton", 740, "WATCH", SKY_COMMAND(OnWatchClicked), kQuietButtonColor);
+    Command(engine, retry, gui, "RetryMenuButton", 620, "MENU", SKY_COMMAND(OnMainMenuClicked),
+            kQuietButtonColor);
+    Command(engine, retry, gui, "RetryWatchButton", 740, "WATCH", SKY_COMMAND(OnWatchClicked),
+            kQuietButtonColor);
 
     // Marathon result.
     SceneObject& marathon = FullPanel(engine, root, "MarathonPanel", "MARATHON OVER");
@@ -169,7 +179,8 @@ void BuildFlightScreens(Engine& engine, SceneObject& root, GUIManager& gui) {
     MarathonBestMark& best = marathon.Add<MarathonBestMark>();
     best.mark = &MakeLabel(engine, marathon, "newBestLabel", Centered(478, 680, 60), "NEW BEST!", 44, kGold);
     best.mark->Object().SetActive(false);
-    Command(engine, marathon, gui, "RetryMarathonButton", 600, "FLY AGAIN", SKY_COMMAND(RetryMarathonClicked));
+    Command(engine, marathon, gui, "RetryMarathonButton", 600, "FLY AGAIN",
+            SKY_COMMAND(RetryMarathonClicked));
     Command(engine, marathon, gui, "MarathonMenuButton", 720, "MENU", SKY_COMMAND(OnMainMenuClicked),
             kQuietButtonColor);
     Command(engine, marathon, gui, "MarathonWatchButton", 840, "WATCH", SKY_COMMAND(OnWatchClicked),

@@ -28,8 +28,8 @@ void BuildLevelGrids(Engine& engine, SceneObject& levelsPanel, StageManager& sta
         for (int i = 0; i < 16; ++i) {
             int number = (stage - 1) * 16 + i + 1;
             Rect cell{kLeft + (i % 4) * kCell, kTop + (i / 4) * 180.0f, kButton, kButton};
-            Button& button = MakeButton(engine, grid, "Level" + std::to_string(number), cell, "", "OnClick", nullptr,
-                                        kQuietButtonColor);
+            Button& button = MakeButton(engine, grid, "Level" + std::to_string(number), cell, "", "OnClick",
+                                        nullptr, kQuietButtonColor);
             SceneObject& object = button.Object();
             LevelInfo& info = object.Add<LevelInfo>();
             info.LevelIndex = number;
@@ -39,8 +39,8 @@ void BuildLevelGrids(Engine& engine, SceneObject& levelsPanel, StageManager& sta
             shake.kind = WidgetMotion::Kind::Shake;
             shake.seconds = 0.4f;
             shake.distance = 12;
-            Label& label =
-                MakeLabel(engine, object, "levelLabel", {cell.x, cell.y + 10, cell.w, 70}, std::to_string(number), 48);
+            Label& label = MakeLabel(engine, object, "levelLabel", {cell.x, cell.y + 10, cell.w, 70},
+                                     std::to_string(number), 48);
             MakeSprite(engine, object, "lock", {cell.x + 35, cell.y + 20, 60, 60}, "lock");
             const Rect starAt[3] = {{cell.x + 12, cell.y + 88, 32, 32},
                                     {cell.x + 50, cell.y + 88, 32, 32},
@@ -57,8 +57,8 @@ void BuildLevelGrids(Engine& engine, SceneObject& levelsPanel, StageManager& sta
     }
     for (const char* name : {"PreviousPage", "NextPage"}) {
         bool next = std::string(name) == "NextPage";
-        Button& page = MakeButton(engine, levelsPanel, name, {next ? 460.0f : 60.0f, 1020, 200, 90}, next ? ">" : "<",
-                                  "OnClick", nullptr, kQuietButtonColor);
+        Button& page = MakeButton(engine, levelsPanel, name, {next ? 460.0f : 60.0f, 1020, 200, 90},
+                                  next ? ">" : "<", "OnClick", nullptr, kQuietButtonColor);
         LevelBrowser& browser = page.Object().Add<LevelBrowser>();
         page.AddOnClick("OnClick", [&browser] { browser.OnClick(); });
         page.Object().Add<PageDimmer>().next = next;
@@ -71,8 +71,9 @@ void BuildLevelScreens(Engine& engine, SceneObject& root, GUIManager& gui, Stage
     SceneObject& levels = FullPanel(engine, root, "LevelsPanel", "LEVELS");
     gui.LevelsPanel = &levels;
     BuildLevelGrids(engine, levels, stages);
-    MakeButton(engine, levels, "LevelsMenuButton", {275, 1020, 170, 90}, "MENU", "OnMainMenuClicked",
-               [&gui] { gui.OnMainMenuClicked(); }, kQuietButtonColor);
+    MakeButton(
+        engine, levels, "LevelsMenuButton", {275, 1020, 170, 90}, "MENU", "OnMainMenuClicked",
+        [&gui] { gui.OnMainMenuClicked(); }, kQuietButtonColor);
     levels.Add<LevelGridGuide>().best =
         &MakeLabel(engine, levels, "LevelBestLabel", Centered(1122, 680, 50), "", 32, {1, 0.9f, 0.6f, 1});
 }

@@ -21,12 +21,13 @@ inline constexpr Rect kFullScreen{0, 0, kCanvasWidth, kCanvasHeight};
 inline constexpr float kButtonW = 460, kButtonH = 96;
 
 /// A sound source on an object of its own under parent.
-AudioSource& MakeSound(Engine& engine, SceneObject& parent, std::string name, std::shared_ptr<const SoundClip> clip,
-                       bool loop);
+AudioSource& MakeSound(Engine& engine, SceneObject& parent, std::string name,
+                       std::shared_ptr<const SoundClip> clip, bool loop);
 
 /// A command button of a panel, bound to one of the screen manager's commands.
-Button& Command(Engine& engine, SceneObject& panel, GUIManager& gui, std::string name, float y, std::string caption,
-                std::string command, void (GUIManager::*method)(), Color color = UiKit::kButtonColor);
+Button& Command(Engine& engine, SceneObject& panel, GUIManager& gui, std::string name, float y,
+                std::string caption, std::string command, void (GUIManager::*method)(),
+                Color color = UiKit::kButtonColor);
 
 /// A full-screen panel with its title. Its backdrop hides the world's shapes; with the effects on it
 /// lets a little of the sky through.
@@ -37,11 +38,12 @@ SceneObject& FullPanel(Engine& engine, SceneObject& root, std::string name, std:
 void OverTheWorld(SceneObject& panel, Color top, Color bottom, float seconds);
 
 /// The three outlines a level's stars fill; drawn under the stars, so a star not won shows its outline.
-void StarOutlines(Engine& engine, SceneObject& parent, const std::string& prefix, const Rect (&at)[3], int depth);
+void StarOutlines(Engine& engine, SceneObject& parent, const std::string& prefix, const Rect (&at)[3],
+                  int depth);
 
 /// A pop-up laid over another panel: a card with its text and its OK.
-SceneObject& PopupPanel(Engine& engine, SceneObject& root, std::string name, std::string text, std::string okCommand,
-                        void (GUIManager::*ok)(), GUIManager& gui);
+SceneObject& PopupPanel(Engine& engine, SceneObject& root, std::string name, std::string text,
+                        std::string okCommand, void (GUIManager::*ok)(), GUIManager& gui);
 
 }  // namespace ScreenParts
 

@@ -15,8 +15,8 @@ using namespace ScreenParts;
 namespace {
 
 /// A switch and, beside it, its volume level: a minus, the level's bar with its percent, a plus.
-Toggle& SwitchWithVolume(Engine& engine, SceneObject& panel, const std::string& name, const std::string& caption,
-                         float y, AudioGroup group, const std::string& command) {
+Toggle& SwitchWithVolume(Engine& engine, SceneObject& panel, const std::string& name,
+                         const std::string& caption, float y, AudioGroup group, const std::string& command) {
     Toggle& toggle = MakeToggle(engine, panel, name, {40, y, 300, 80}, caption);
     SceneObject& holder = MakePanel(engine, &panel, name + "Volume", {360, y, 300, 80}, {0, 0, 0, 0}, 11);
     VolumeControl& volume = holder.Add<VolumeControl>();
@@ -28,10 +28,12 @@ Toggle& SwitchWithVolume(Engine& engine, SceneObject& panel, const std::string& 
     volume.bar->depth = 12;
     volume.bar->background = {1, 1, 1, 0.18f};
     volume.bar->fill = {0.3f, 0.85f, 0.4f, 1};
-    MakeButton(engine, holder, name + "VolumeDown", {365, y + 5, 70, 70}, "\xE2\x88\x92", command + "Down",
-               [&volume] { volume.Step(-1); }, kQuietButtonColor);  // a minus sign
-    MakeButton(engine, holder, name + "VolumeUp", {585, y + 5, 70, 70}, "+", command + "Up",
-               [&volume] { volume.Step(+1); }, kQuietButtonColor);
+    MakeButton(
+        engine, holder, name + "VolumeDown", {365, y + 5, 70, 70}, "\xE2\x88\x92", command + "Down",
+        [&volume] { volume.Step(-1); }, kQuietButtonColor);  // a minus sign
+    MakeButton(
+        engine, holder, name + "VolumeUp", {585, y + 5, 70, 70}, "+", command + "Up",
+        [&volume] { volume.Step(+1); }, kQuietButtonColor);
     return toggle;
 }
 
@@ -41,14 +43,17 @@ void BuildSettingsScreen(Engine& engine, SceneObject& root, GUIManager& gui) {
     SceneObject& settings = FullPanel(engine, root, "SettingsPanel", "SETTINGS");
     gui.SettingsPanel = &settings;
     MakeLabel(engine, settings, "DifficultyCaption", Centered(262, 680, 50), "Difficulty", 34);
-    PopupList& list = MakePopup(engine, settings, "DifficultyPopup", Centered(316, 360, 80), {"EASY", "NORMAL"});
+    PopupList& list =
+        MakePopup(engine, settings, "DifficultyPopup", Centered(316, 360, 80), {"EASY", "NORMAL"});
     list.AddOnChange("OnDifficultyChanged", [&gui] { gui.OnDifficultyChanged(); });
     gui.DifficultyPopup = &list.Object();
 
-    Toggle& audio = SwitchWithVolume(engine, settings, "AudioToggle", "SOUND", 430, AudioGroup::Sound, "OnSoundVolume");
+    Toggle& audio =
+        SwitchWithVolume(engine, settings, "AudioToggle", "SOUND", 430, AudioGroup::Sound, "OnSoundVolume");
     audio.AddOnChange("OnAudioChanged", [&gui] { gui.OnAudioChanged(); });
     gui.AudioToggle = &audio.Object();
-    Toggle& music = SwitchWithVolume(engine, settings, "MusicToggle", "MUSIC", 530, AudioGroup::Music, "OnMusicVolume");
+    Toggle& music =
+        SwitchWithVolume(engine, settings, "MusicToggle", "MUSIC", 530, AudioGroup::Music, "OnMusicVolume");
     music.AddOnChange("OnMusicChanged", [&gui] { gui.OnMusicChanged(); });
     gui.MusicToggle = &music.Object();
 
@@ -59,7 +64,8 @@ void BuildSettingsScreen(Engine& engine, SceneObject& root, GUIManager& gui) {
     Toggle& house = MakeToggle(engine, settings, "HouseAdsToggle", {380, 630, 300, 80}, "TIPS");
     house.AddOnChange("OnHouseAdsChanged", [&gui] { gui.OnHouseAdsChanged(); });
 
-    MakeLabel(engine, settings, "PlayerNameCaption", Centered(742, 680, 40), "Your name on the leaderboards", 30);
+    MakeLabel(engine, settings, "PlayerNameCaption", Centered(742, 680, 40), "Your name on the leaderboards",
+              30);
     TextField& name = MakeTextField(engine, settings, "PlayerNameField", Centered(788, 460, 80));
     PlayerNameField& field = name.Object().Add<PlayerNameField>();
     field.fullNote = &MakeLabel(engine, settings, "PlayerNameFull", Centered(874, 680, 40),

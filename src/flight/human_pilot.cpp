@@ -29,7 +29,7 @@ namespace {
 constexpr int kLeftFinger = 1;
 constexpr int kRightFinger = 2;
 constexpr float kFrame = 1.0f / 60.0f;
-constexpr float kSteerConstant = 0.06f;  // as the rocket's controller moves its steer
+constexpr float kSteerConstant = 0.06f;           // as the rocket's controller moves its steer
 constexpr int kHolds[] = {3, 6, 12, 20, 30, 45};  // frames a side may be held for
 constexpr float kTeleport = 1.0f;  // a jump this far in a frame is a level chained in, not a motion
 
@@ -193,22 +193,25 @@ struct HumanPilot::Impl {
         const RigidBody* body = rocket ? rocket->Get<RigidBody>() : nullptr;
         if (!controller || !body) return;
         const float speed = controller->speedHorizontal, thrust = controller->rocketThrust;
-        const float xMin = controller->boundary.xMin, xMax = std::max(controller->boundary.xMin, controller->boundary.xMax);
+        const float xMin = controller->boundary.xMin,
+                    xMax = std::max(controller->boundary.xMin, controller->boundary.xMax);
         float radius = 0;
         for (Collider* c : rocket->GetAll<Collider>())
             if (!c->isTrigger)
-                if (auto* circle = dynamic_cast<CircleCollider*>(c)) radius = std::max(radius, circle->radius);
+                if (auto* circle = dynamic_cast<CircleCollider*>(c))
+                    radius = std::max(radius, circle->radius);
         if (radius == 0) radius = 0.3f;
 
-        const int reaction =
-            std::max(1, static_cast<int>(std::lround(Normal(traits.reactionSeconds, traits.reactionSpread) / kFrame)));
+        const int reaction = std::max(
+            1, static_cast<int>(std::lround(Normal(traits.reactionSeconds, traits.reactionSpread) / kFrame)));
         const int ahead = std::max(1, static_cast<int>(std::lround(traits.lookAheadSeconds / kFrame)));
         const Vec3 p = body->InWorld() ? body->Position() : rocket->transform().Position();
         RocketSim start{p.x, p.y, controller->SteerValue(), static_cast<Side>(held)};
         // Where the rocket will be once the fingers have done what is already on its way to them.
         for (int f = 0; f < reaction; ++f)
-            start.Frame(f < static_cast<int>(schedule.size()) ? schedule[static_cast<std::size_t>(f)] : Side::None,
-                        speed, thrust, xMin, xMax);
+            start.Frame(
+                f < static_cast<int>(schedule.size()) ? schedule[static_cast<std::size_t>(f)] : Side::None,
+                speed, thrust, xMin, xMax);
         // What of the obstacles the player takes in: those within the look ahead, seen a little off.
         struct Guess {
             const Seen* seen;
@@ -264,8 +267,8 @@ struct HumanPilot::Impl {
         // The fingers follow late, and hold a side about as long as was meant.
         const int hold = best.side == Side::None
                              ? 0
-                             : std::max(1, static_cast<int>(std::lround(
-                                               static_cast<double>(best.hold) * Normal(1, traits.holdSpread))));
+                             : std::max(1, static_cast<int>(std::lround(static_cast<double>(best.hold) *
+                                                                        Normal(1, traits.holdSpread))));
         schedule.resize(static_cast<std::size_t>(reaction), Side::None);
         for (int f = 0; f < hold; ++f) schedule.push_back(best.side);
     }
@@ -279,10 +282,12 @@ struct HumanPilot::Impl {
         if (held != 0) touch.LiftFinger(held < 0 ? kLeftFinger : kRightFinger);
         if (want != 0 && rocket) {
             const RocketController* controller = rocket->Get<RocketController>();
-            SceneObject* zone = controller ? (want < 0 ? controller->MoveLeft : controller->MoveRight) : nullptr;
+            SceneObject* zone =
+                controller ? (want < 0 ? controller->MoveLeft : controller->MoveRight) : nullptr;
             const HitArea* area = zone ? zone->Get<HitArea>() : nullptr;
-            if (area) touch.PutFinger(want < 0 ? kLeftFinger : kRightFinger, (area->xMin + area->xMax) / 2,
-                                      (area->yMin + area->yMax) / 2);
+            if (area)
+                touch.PutFinger(want < 0 ? kLeftFinger : kRightFinger, (area->xMin + area->xMax) / 2,
+                                (area->yMin + area->yMax) / 2);
             else
                 side = Side::None;
         }
@@ -319,9 +324,13 @@ HumanPilot::HumanPilot(Engine& engine, std::uint64_t seed, const HumanTraits& tr
 
 HumanPilot::~HumanPilot() = default;
 
-void HumanPilot::Steer() { impl_->Steer(); }
+void HumanPilot::Steer() {
+    impl_->Steer();
+}
 
-void HumanPilot::LiftFingers() { impl_->LiftFingers(); }
+void HumanPilot::LiftFingers() {
+    impl_->LiftFingers();
+}
 
 bool HumanPilot::FlyUntilLanded(int maxFrames) {
     auto landed = [] {

@@ -16,9 +16,9 @@ struct HumanTraits {
     double lookAheadSeconds = 1.0;  ///< how far up the player looks, in seconds of climb
     double decisionSeconds = 0.1;   ///< how often the player thinks again
     double holdSpread = 0.3;        ///< a hold's length misses what was meant by this fraction (σ)
-    float sightSpread = 0.15f;      ///< where an obstacle is seen misses where it is by this (σ, world units)
-    double motionSpread = 0.2;      ///< how fast it is seen to move misses its speed by this fraction (σ)
-    float margin = 0.2f;            ///< the room the player tries to keep from an obstacle
+    float sightSpread = 0.15f;  ///< where an obstacle is seen misses where it is by this (σ, world units)
+    double motionSpread = 0.2;  ///< how fast it is seen to move misses its speed by this fraction (σ)
+    float margin = 0.2f;        ///< the room the player tries to keep from an obstacle
 };
 
 /// Steers the flight under way through the touch zones, as the built-in pilot does, but as a

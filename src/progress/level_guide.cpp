@@ -28,7 +28,8 @@ std::string LevelBestText(const StageManager& stages, std::int32_t level) {
     if (!record || record->isLocked) return name + "locked";
     if (!LevelWon(*record)) return name + "not won yet";
     std::string stars;
-    for (int s = 1; s <= 3; ++s) stars += s <= record->starsCollected ? "\xE2\x98\x85" : "\xE2\x98\x86";  // ★ ☆
+    for (int s = 1; s <= 3; ++s)
+        stars += s <= record->starsCollected ? "\xE2\x98\x85" : "\xE2\x98\x86";  // ★ ☆
     return name + stars + "   " + std::to_string(record->attempts) +
            (record->attempts == 1 ? " attempt   " : " attempts   ") +
            (record->difficulty == StageManager::Difficulty::NORMAL ? "NORMAL" : "EASY");

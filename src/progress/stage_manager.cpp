@@ -187,7 +187,9 @@ void ForEachInRange(StageT& stage, std::int64_t first, std::int64_t last, Visit 
 
 }  // namespace
 
-bool LevelWon(const StageManager::Level& level) { return level.attempts >= 1 || level.starsCollected >= 1; }
+bool LevelWon(const StageManager::Level& level) {
+    return level.attempts >= 1 || level.starsCollected >= 1;
+}
 
 bool BetterResult(const StageManager::Level& a, const StageManager::Level& b) {
     if (LevelWon(a) != LevelWon(b)) return LevelWon(a);

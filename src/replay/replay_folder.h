@@ -2,8 +2,8 @@
 #pragma once
 
 #include <chrono>
-#include <functional>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -76,8 +76,8 @@ private:
     std::vector<std::shared_ptr<const Replay>> read_;
     std::vector<KeptReplay> readKept_;
     bool readDone_ = false;
-    std::map<std::string, KeptReplay> kept_;                       // game thread, by file name
-    std::map<std::string, std::shared_ptr<const Replay>> flown_;   // game thread: kept in this run
+    std::map<std::string, KeptReplay> kept_;                      // game thread, by file name
+    std::map<std::string, std::shared_ptr<const Replay>> flown_;  // game thread: kept in this run
     using Done = std::function<void(std::shared_ptr<const Replay>)>;
     std::vector<std::pair<Done, std::shared_ptr<const Replay>>> answers_;  // game thread, for the next Pump
     std::mutex loadMutex_;  // files read on the writer for Load, for the game thread

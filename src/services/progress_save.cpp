@@ -65,7 +65,8 @@ std::optional<std::vector<Level>> ProgressRecordFromBytes(const std::vector<std:
         return std::nullopt;
     };
     if (!IsUtf8(bytes)) return reject("not UTF-8");
-    std::optional<Json> parsed = ParseJson(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    std::optional<Json> parsed =
+        ParseJson(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
     if (!parsed) return reject("not JSON");
     if (!parsed->is_object()) return reject("not a record");
     auto levels = parsed->find("levels");
@@ -90,7 +91,8 @@ std::optional<std::vector<Level>> ProgressRecordFromBytes(const std::vector<std:
         auto [it, fresh] = read.try_emplace(*id, level);
         if (!fresh && BetterResult(level, it->second)) it->second = level;
     }
-    if (leftOut > 0) Log::Error("Progress: " + std::to_string(leftOut) + " stored levels left out, not valid");
+    if (leftOut > 0)
+        Log::Error("Progress: " + std::to_string(leftOut) + " stored levels left out, not valid");
     std::vector<Level> result;
     for (const auto& [id, level] : read) result.push_back(level);
     return result;
@@ -98,14 +100,16 @@ std::optional<std::vector<Level>> ProgressRecordFromBytes(const std::vector<std:
 
 void ProgressSave::Save() {
     if (!Games().IsSignedIn()) return;
-    Games().OpenSavedGame(kName, DataSource::CacheOrNetwork, ConflictPolicy::LongestPlaytime,
-                          [this](GamesStatus status, SavedGameHandle game) { Opened(true, status, std::move(game)); });
+    Games().OpenSavedGame(
+        kName, DataSource::CacheOrNetwork, ConflictPolicy::LongestPlaytime,
+        [this](GamesStatus status, SavedGameHandle game) { Opened(true, status, std::move(game)); });
 }
 
 void ProgressSave::Load() {
     if (!Games().IsSignedIn()) return;
-    Games().OpenSavedGame(kName, DataSource::CacheOrNetwork, ConflictPolicy::LongestPlaytime,
-                          [this](GamesStatus status, SavedGameHandle game) { Opened(false, status, std::move(game)); });
+    Games().OpenSavedGame(
+        kName, DataSource::CacheOrNetwork, ConflictPolicy::LongestPlaytime,
+        [this](GamesStatus status, SavedGameHandle game) { Opened(false, status, std::move(game)); });
 }
 
 void ProgressSave::Opened(bool saving, GamesStatus status, SavedGameHandle game) {
@@ -114,9 +118,10 @@ void ProgressSave::Opened(bool saving, GamesStatus status, SavedGameHandle game)
         return;
     }
     current_ = game;
-    Games().ReadSavedGame(std::move(game), [this, saving](GamesStatus readStatus, std::vector<std::uint8_t> data) {
-        Read(saving, readStatus, data);
-    });
+    Games().ReadSavedGame(std::move(game),
+                          [this, saving](GamesStatus readStatus, std::vector<std::uint8_t> data) {
+                              Read(saving, readStatus, data);
+                          });
 }
 
 void ProgressSave::Read(bool saving, GamesStatus status, const std::vector<std::uint8_t>& data) {
@@ -152,10 +157,12 @@ void ProgressSave::Commit() {
     if (!stages) return;
     const std::string text = ProgressRecordToJson(WonLevels(*stages));
     SavedGameUpdate update;
-    update.playedTime = (current_ ? current_->TotalTimePlayed() : std::chrono::milliseconds(0)) + SecondsSinceLaunch();
+    update.playedTime =
+        (current_ ? current_->TotalTimePlayed() : std::chrono::milliseconds(0)) + SecondsSinceLaunch();
     update.description = "Levels won, saved at " + LocalDateTime();
-    Games().CommitSavedGame(current_, update, std::vector<std::uint8_t>(text.begin(), text.end()),
-                            [this](GamesStatus status, SavedGameHandle game) { Written(status, std::move(game)); });
+    Games().CommitSavedGame(
+        current_, update, std::vector<std::uint8_t>(text.begin(), text.end()),
+        [this](GamesStatus status, SavedGameHandle game) { Written(status, std::move(game)); });
 }
 
 void ProgressSave::Written(GamesStatus status, SavedGameHandle game) {
@@ -166,5 +173,6 @@ void ProgressSave::Written(GamesStatus status, SavedGameHandle game) {
         return;
     }
     conflicts_ = 0;
-    if (status != GamesStatus::Success) Log::Info(std::string("Error saving the progress: ") + StatusName(status));
+    if (status != GamesStatus::Success)
+        Log::Info(std::string("Error saving the progress: ") + StatusName(status));
 }

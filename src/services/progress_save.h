@@ -19,7 +19,8 @@ std::string ProgressRecordToJson(const std::vector<StageManager::Level>& won);
 /// is not a number 1 to 48 with 0 to 3 stars, 1 or more attempts and a difficulty of 0 or 1 is
 /// left out, with an error line; nothing, with an error line, when the bytes are not such an
 /// object at all. Other members are ignored.
-std::optional<std::vector<StageManager::Level>> ProgressRecordFromBytes(const std::vector<std::uint8_t>& bytes);
+std::optional<std::vector<StageManager::Level>> ProgressRecordFromBytes(
+    const std::vector<std::uint8_t>& bytes);
 
 /// Opens, reads, merges and writes the saved game kName, as the cloud record's flow does.
 class ProgressSave {

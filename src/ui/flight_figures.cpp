@@ -33,8 +33,8 @@ float LevelProgress(const GameMaster& hub) {
     Engine& engine = Engine::Current();
     const GameController* controller = engine.FindObjectOfType<GameController>();
     SceneObject* rocket = GameController::Rocket;
-    if (!controller || !controller->RocketSpawnPoint || !rocket || !engine.Alive(rocket) || hub.CurrentLevel < 1 ||
-        hub.CurrentLevel > static_cast<int>(controller->AllLevels.size()))
+    if (!controller || !controller->RocketSpawnPoint || !rocket || !engine.Alive(rocket) ||
+        hub.CurrentLevel < 1 || hub.CurrentLevel > static_cast<int>(controller->AllLevels.size()))
         return 0;
     const SceneObject* level = controller->AllLevels[static_cast<std::size_t>(hub.CurrentLevel - 1)];
     const SceneObject* finish = level ? level->FindChild("Finish") : nullptr;
@@ -61,15 +61,20 @@ FlightStanding ReadFlightStanding() {
     const GameController* controller = Engine::Current().FindObjectOfType<GameController>();
     SceneObject* rocket = GameController::Rocket;
     if (controller && controller->RocketSpawnPoint && rocket && Engine::Current().Alive(rocket)) {
-        const float climbed = rocket->transform().Position().y - controller->RocketSpawnPoint->transform().Position().y;
+        const float climbed =
+            rocket->transform().Position().y - controller->RocketSpawnPoint->transform().Position().y;
         standing.metres = climbed > 0 ? static_cast<std::int32_t>(std::floor(climbed)) : 0;
     }
     return standing;
 }
 
-void FlightFigures::OnEnabled() { Fill(); }
+void FlightFigures::OnEnabled() {
+    Fill();
+}
 
-void FlightFigures::OnFrame() { Fill(); }
+void FlightFigures::OnFrame() {
+    Fill();
+}
 
 void FlightFigures::Fill() {
     const FlightStanding s = ReadFlightStanding();
@@ -82,8 +87,8 @@ void FlightFigures::Fill() {
         SetText(climb, std::move(line));
     } else {
         SetText(standing, "LEVEL " + std::to_string(s.level) + "   ATTEMPT " + std::to_string(s.attempt));
-        SetText(climb, std::to_string(s.metres) + " m   " + std::to_string(static_cast<int>(s.progress * 100)) +
-                           " % of the way");
+        SetText(climb, std::to_string(s.metres) + " m   " +
+                           std::to_string(static_cast<int>(s.progress * 100)) + " % of the way");
     }
     if (bar) {
         bar->value = s.progress;
@@ -92,7 +97,9 @@ void FlightFigures::Fill() {
     SetText(hint, s.marathon && !marathonKeys.empty() ? marathonKeys : keys);
 }
 
-std::string MarathonBestMark::BestKey(const std::string& board) { return "marathon.best." + board; }
+std::string MarathonBestMark::BestKey(const std::string& board) {
+    return "marathon.best." + board;
+}
 
 void MarathonBestMark::OnEnabled() {
     const GameMaster* hub = GameMaster::Instance();

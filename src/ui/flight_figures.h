@@ -16,9 +16,9 @@ class ProgressBar;
 struct FlightStanding {
     bool marathon = false;
     std::int32_t level = 0;
-    std::int32_t attempt = 0;    ///< LEVELS mode
-    std::int32_t metres = 0;     ///< the rocket's height above the spawn point; the climb in a marathon
-    float progress = 0;          ///< LEVELS mode: from the spawn point (0) to the finish line (1)
+    std::int32_t attempt = 0;          ///< LEVELS mode
+    std::int32_t metres = 0;           ///< the rocket's height above the spawn point; the climb in a marathon
+    float progress = 0;                ///< LEVELS mode: from the spawn point (0) to the finish line (1)
     std::optional<std::int64_t> best;  ///< MARATHON mode: the best on the stage's board, when known
 };
 
@@ -32,8 +32,8 @@ float LevelProgress(const GameMaster& hub);
 /// is shown, so the world behind it and the words on it agree.
 class FlightFigures : public Behaviour {
 public:
-    Label* standing = nullptr;  ///< "LEVEL 7   ATTEMPT 3", or "MARATHON   STAGE 2"
-    Label* climb = nullptr;     ///< "42 m   64 % of the way", or "123 m   best 200 m"
+    Label* standing = nullptr;   ///< "LEVEL 7   ATTEMPT 3", or "MARATHON   STAGE 2"
+    Label* climb = nullptr;      ///< "42 m   64 % of the way", or "123 m   best 200 m"
     ProgressBar* bar = nullptr;  ///< the way to the finish; hidden in a marathon
     /// The keys named on the screen, LEVELS mode and MARATHON mode (empty: the same).
     std::string keys, marathonKeys;

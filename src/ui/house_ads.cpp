@@ -29,7 +29,9 @@ const std::string& ProgressBoard(const StageManager& stages) {
                                                                      : GPGServices::TarvelCasualChamp_LB;
 }
 
-std::string Stars(int stars) { return std::to_string(stars) + (stars == 1 ? " star" : " stars"); }
+std::string Stars(int stars) {
+    return std::to_string(stars) + (stars == 1 ? " star" : " stars");
+}
 
 /// The level the player is best sent to, as the level grid opens on it.
 HouseAd NextToBeat(const StageManager& stages) {
@@ -45,7 +47,9 @@ HouseAd NextToBeat(const StageManager& stages) {
 
 }  // namespace
 
-void HouseAdsFeed::OnStarted() { turnedAt_ = GetEngine().Time().unscaledTime; }
+void HouseAdsFeed::OnStarted() {
+    turnedAt_ = GetEngine().Time().unscaledTime;
+}
 
 void HouseAdsFeed::AskRank() {
     const GameMaster* hub = GameMaster::Instance();
@@ -74,7 +78,8 @@ std::vector<HouseAd> HouseAdsFeed::Pieces() const {
     const StageManager* stages = hub ? hub->stageManager : nullptr;
     // Not the level being flown: over its own pause and crash screens that is no news.
     const bool flying = GetEngine().ActiveScenePosition() == kGameScenePosition;
-    if (stages && !(flying && hub->GAMEMODE == GameMaster::GameMode::LEVELS && hub->CurrentLevel == NextLevelToPlay(*stages)))
+    if (stages && !(flying && hub->GAMEMODE == GameMaster::GameMode::LEVELS &&
+                    hub->CurrentLevel == NextLevelToPlay(*stages)))
         pieces.push_back(NextToBeat(*stages));
     if (rank_ && rank_->answered && rank_->rank > 0) {
         const CatalogBoard* board = FindCatalogBoard(rank_->board);

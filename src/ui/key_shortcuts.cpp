@@ -61,7 +61,8 @@ void GUIManager::ToggleMute() {
     // The switches store the choice, and the music switch starts or stops the menu loop.
     sound->SetValue(on);
     music->SetValue(on);
-    if (GamesNotices* notices = GamesNotices::Find()) notices->ShowAtOnce(on ? kSoundOnNotice : kSoundOffNotice);
+    if (GamesNotices* notices = GamesNotices::Find())
+        notices->ShowAtOnce(on ? kSoundOnNotice : kSoundOffNotice);
     if (!on) {
         for (AudioSource* tune : {ingameLoop, winAudio, loseAudio})
             if (tune) tune->Stop();

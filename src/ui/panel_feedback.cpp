@@ -39,42 +39,35 @@ void PressFeedback::Pressed(Widget& widget) {
     if (sound) Play(click);
 }
 
-// --- Page buttons --------------------------------------------------------------------------------
+// --- Page buttons and the marathon's lock --------------------------------------------------------
 
-void PageDimmer::OnCreated() {
+void DimmableButton::OnCreated() {
     if (const Button* button = Object().Get<Button>()) {
         face_ = button->color;
         caption_ = button->textColor;
     }
+}
+
+void DimmableButton::Dim(bool dimmed, float captionShade) {
+    Button* button = Object().Get<Button>();
+    if (!button) return;
+    button->color = dimmed ? Color{face_.r * shade, face_.g * shade, face_.b * shade, face_.a} : face_;
+    button->textColor = dimmed ? Color{caption_.r, caption_.g, caption_.b, caption_.a * captionShade} : caption_;
 }
 
 void PageDimmer::OnFrame() {
-    Button* button = Object().Get<Button>();
     const GUIManager* gui = GUIManager::Instance();
     const GameMaster* hub = GameMaster::Instance();
-    if (!button || !gui || !hub || !hub->stageManager) return;
-    const bool end = next ? gui->StageIndex >= hub->stageManager->GetMaxStages() : gui->StageIndex <= 1;
-    button->color = end ? Color{face_.r * shade, face_.g * shade, face_.b * shade, face_.a} : face_;
-    button->textColor = end ? Color{caption_.r, caption_.g, caption_.b, caption_.a * shade} : caption_;
-}
-
-// --- The marathon's lock -----------------------------------------------------------------------
-
-void MarathonLock::OnCreated() {
-    if (const Button* button = Object().Get<Button>()) {
-        face_ = button->color;
-        caption_ = button->textColor;
-    }
+    if (!gui || !hub || !hub->stageManager) return;
+    Dim(next ? gui->StageIndex >= hub->stageManager->GetMaxStages() : gui->StageIndex <= 1, shade);
 }
 
 void MarathonLock::OnFrame() {
-    Button* button = Object().Get<Button>();
     const GameMaster* hub = GameMaster::Instance();
-    if (!button || !hub || !hub->stageManager) return;
+    if (!hub || !hub->stageManager) return;
     constexpr int kMarathonGate = 15;  // the levels of stage 1 a marathon needs open
     const bool locked = hub->stageManager->GetLevelsUnlocked(1) < kMarathonGate;
-    button->color = locked ? Color{face_.r * shade, face_.g * shade, face_.b * shade, face_.a} : face_;
-    button->textColor = locked ? Color{caption_.r, caption_.g, caption_.b, caption_.a * 0.6f} : caption_;
+    Dim(locked, 0.6f);
     if (lock && lock->ActiveSelf() != locked) lock->SetActive(locked);
 }
 

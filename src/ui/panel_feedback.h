@@ -25,32 +25,37 @@ private:
     void Pressed(Widget& widget);
 };
 
-/// Dims a stage page button while there is no page its way: PreviousPage on the first stage,
-/// NextPage on the last. The button still takes presses, as the page rules want.
-class PageDimmer : public Behaviour {
+/// A button's face and caption as built, dimmed on demand by what derives from it.
+class DimmableButton : public Behaviour {
 public:
-    bool next = false;     ///< the button turns to the next page (else to the previous one)
-    float shade = 0.45f;   ///< what the face's colour and the caption's alpha are multiplied by
+    float shade = 0.45f;  ///< what the face's colour is multiplied by while dimmed
 
     void OnCreated() override;
-    void OnFrame() override;
+
+protected:
+    /// Dims the button (its caption's alpha times captionShade) or gives it its own colours back.
+    void Dim(bool dimmed, float captionShade);
 
 private:
     Color face_, caption_;
 };
 
+/// Dims a stage page button while there is no page its way: PreviousPage on the first stage,
+/// NextPage on the last. The button still takes presses, as the page rules want.
+class PageDimmer : public DimmableButton {
+public:
+    bool next = false;  ///< the button turns to the next page (else to the previous one)
+
+    void OnFrame() override;
+};
+
 /// Draws the MARATHON button as locked while fewer levels of stage 1 are open than a marathon
 /// needs: its face dimmed and its lock shown. The button still takes presses, which show the notice.
-class MarathonLock : public Behaviour {
+class MarathonLock : public DimmableButton {
 public:
     SceneObject* lock = nullptr;  ///< shown while locked
-    float shade = 0.45f;
 
-    void OnCreated() override;
     void OnFrame() override;
-
-private:
-    Color face_, caption_;
 };
 
 /// Plays the sound on its object once the star's pop-in (its WidgetMotion) begins, each time the

@@ -28,7 +28,8 @@ std::string KeptReplayTitle(const KeptReplay& flight) {
     const std::string difficulty = DifficultyName(flight.difficulty);
     if (flight.mode == Replay::Mode::Marathon)
         return "MARATHON STAGE " + std::to_string(flight.level) + "   " + difficulty;
-    return "LEVEL " + std::to_string(flight.level) + "   " + difficulty + "   " + (flight.best ? "best" : "last won");
+    return "LEVEL " + std::to_string(flight.level) + "   " + difficulty + "   " +
+           (flight.best ? "best" : "last won");
 }
 
 std::string KeptReplayDetail(const KeptReplay& flight) {
@@ -67,8 +68,10 @@ void ReplaysScreen::Fill() {
         const bool filled = at < flights_.size();
         Show(rows[static_cast<std::size_t>(i)].row, filled);
         if (!filled) continue;
-        if (Label* title = rows[static_cast<std::size_t>(i)].title) title->text = KeptReplayTitle(flights_[at]);
-        if (Label* detail = rows[static_cast<std::size_t>(i)].detail) detail->text = KeptReplayDetail(flights_[at]);
+        if (Label* title = rows[static_cast<std::size_t>(i)].title)
+            title->text = KeptReplayTitle(flights_[at]);
+        if (Label* detail = rows[static_cast<std::size_t>(i)].detail)
+            detail->text = KeptReplayDetail(flights_[at]);
     }
     Show(previous, page_ > 0);
     Show(next, page_ + 1 < pages);

@@ -50,7 +50,8 @@ TEST_F(HumanPilotTest, TheSameSeedFliesTheSameFlight) {
     EXPECT_EQ(a.won, b.won);
     EXPECT_EQ(a.seconds, b.seconds);
     bool differs = false;
-    for (std::uint64_t seed = 6; seed < 12 && !differs; ++seed) differs = FlyLevelAsAPlayer(27, true, seed).seconds != a.seconds;
+    for (std::uint64_t seed = 6; seed < 12 && !differs; ++seed)
+        differs = FlyLevelAsAPlayer(27, true, seed).seconds != a.seconds;
     EXPECT_TRUE(differs) << "another seed, another player's hands";
 }
 

@@ -49,8 +49,10 @@ TEST_F(LevelGuideTest, TheBestOfALevelIsToldWithItsStarsAttemptsAndDifficulty) {
     Won(1, 2, 4, Difficulty::NORMAL);
     Open(3);
     Won(2, 1, 1);
-    EXPECT_EQ(LevelBestText(Stages(), 1), "LEVEL 1   \xE2\x98\x85\xE2\x98\x85\xE2\x98\x86   4 attempts   NORMAL");
-    EXPECT_EQ(LevelBestText(Stages(), 2), "LEVEL 2   \xE2\x98\x85\xE2\x98\x86\xE2\x98\x86   1 attempt   EASY");
+    EXPECT_EQ(LevelBestText(Stages(), 1),
+              "LEVEL 1   \xE2\x98\x85\xE2\x98\x85\xE2\x98\x86   4 attempts   NORMAL");
+    EXPECT_EQ(LevelBestText(Stages(), 2),
+              "LEVEL 2   \xE2\x98\x85\xE2\x98\x86\xE2\x98\x86   1 attempt   EASY");
     EXPECT_EQ(LevelBestText(Stages(), 3), "LEVEL 3   not won yet");
     EXPECT_EQ(LevelBestText(Stages(), 4), "LEVEL 4   locked");
 }
@@ -60,7 +62,10 @@ TEST_F(LevelGuideTest, TheGridOpensOnThePageAndButtonOfTheNextLevelAndFollowsThe
         const char* what;
         int lastWon;  // levels 1 to lastWon won with three stars, the next open
         int focused, page;
-    } cases[] = {{"a first run", 0, 1, 1}, {"five won", 5, 6, 1}, {"stage 1 done", 16, 17, 2}, {"into stage 3", 35, 36, 3}};
+    } cases[] = {{"a first run", 0, 1, 1},
+                 {"five won", 5, 6, 1},
+                 {"stage 1 done", 16, 17, 2},
+                 {"into stage 3", 35, 36, 3}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         for (int id = 1; id <= c.lastWon; ++id) {

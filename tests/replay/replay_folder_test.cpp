@@ -6,10 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <map>
-#include <thread>
 #include <iterator>
+#include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/base/log.h"
@@ -197,9 +197,9 @@ TEST_F(ReplayFolderTest, ListsEveryKeptFileAndReadsOneBackByItsName) {
     const KeptReplay& marathon = byName.at(ReplayFolder::MarathonFile(1, Difficulty::Easy));
     EXPECT_EQ(marathon.mode, Replay::Mode::Marathon);
     EXPECT_EQ(marathon.ending.height, 70);
-    const auto now = std::chrono::duration_cast<std::chrono::seconds>(
-                         std::chrono::system_clock::now().time_since_epoch())
-                         .count();
+    const auto now =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
     EXPECT_NEAR(static_cast<double>(best.when), static_cast<double>(now), 60) << "dated by its file";
 
     // Read back on the writer, answered at a later pump; a name it does not keep answers null.
@@ -209,9 +209,8 @@ TEST_F(ReplayFolderTest, ListsEveryKeptFileAndReadsOneBackByItsName) {
         answered = true;
         read = std::move(flight);
     });
-    keeper.Load("level-99-EASY-best.skyreplay", [&](std::shared_ptr<const Replay> flight) {
-        unknownAnswered = flight == nullptr;
-    });
+    keeper.Load("level-99-EASY-best.skyreplay",
+                [&](std::shared_ptr<const Replay> flight) { unknownAnswered = flight == nullptr; });
     EXPECT_FALSE(answered) << "never inside the call";
     for (int i = 0; i < 200 && !(answered && unknownAnswered); ++i) {
         keeper.Pump();

@@ -139,8 +139,8 @@ TEST(WindowReplay, TheReplayCommandsWindowIsPlacedOnTheScreenAsTheGamesIs) {
     xtest::XDisplay display(1366, 768);
     ASSERT_TRUE(display.Ready()) << display.Trouble();
     Process viewer;
-    ASSERT_TRUE(viewer.Start({SKY_BINARY, "replay", replay.string()}, WindowEnv(display), folder.Path() / "viewer.out",
-                             folder.Path() / "viewer.err"));
+    ASSERT_TRUE(viewer.Start({SKY_BINARY, "replay", replay.string()}, WindowEnv(display),
+                             folder.Path() / "viewer.out", folder.Path() / "viewer.err"));
     const std::string window = display.GameWindow();
     ASSERT_FALSE(window.empty()) << Slurp(folder.Path() / "viewer.err");
     // Its frame, title bar and all, lies on the screen once the window manager has framed it.
@@ -152,8 +152,8 @@ TEST(WindowReplay, TheReplayCommandsWindowIsPlacedOnTheScreenAsTheGamesIs) {
                    g.x + g.width + g.right <= 1366;
         },
         20);
-    EXPECT_TRUE(onScreen) << "window at " << g.x << "," << g.y << " " << g.width << "x" << g.height << ", frame top "
-                          << g.top;
+    EXPECT_TRUE(onScreen) << "window at " << g.x << "," << g.y << " " << g.width << "x" << g.height
+                          << ", frame top " << g.top;
     EXPECT_GT(g.height, 600) << "as large as fits, as the game's window";
     EXPECT_NEAR(g.width * 16.0 / 9.0, g.height, 3.0) << g.width << "x" << g.height;
 

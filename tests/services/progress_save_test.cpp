@@ -18,13 +18,17 @@ using Difficulty = StageManager::Difficulty;
 constexpr Difficulty E = Difficulty::EASY;
 constexpr Difficulty N = Difficulty::NORMAL;
 
-std::vector<std::uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
+std::vector<std::uint8_t> Bytes(const std::string& text) {
+    return {text.begin(), text.end()};
+}
 
 TEST(ProgressRecordTest, IsWrittenCompactInLevelOrderAndReadBack) {
     const std::vector<Level> won = {{1, 3, 1, false, N}, {2, 2, 4, false, E}, {17, 0, 30, false, N}};
     const std::string text = ProgressRecordToJson(won);
-    EXPECT_EQ(text, R"({"levels":[{"id":1,"stars":3,"attempts":1,"difficulty":1},)"
-                    R"({"id":2,"stars":2,"attempts":4,"difficulty":0},{"id":17,"stars":0,"attempts":30,"difficulty":1}]})");
+    EXPECT_EQ(
+        text,
+        R"({"levels":[{"id":1,"stars":3,"attempts":1,"difficulty":1},)"
+        R"({"id":2,"stars":2,"attempts":4,"difficulty":0},{"id":17,"stars":0,"attempts":30,"difficulty":1}]})");
     auto back = ProgressRecordFromBytes(Bytes(text));
     ASSERT_TRUE(back.has_value());
     EXPECT_EQ(*back, won);
@@ -61,7 +65,7 @@ TEST(ProgressRecordTest, LeavesOutTheLevelsThatDoNotHoldToTheRules) {
     }
     // A level named twice keeps its better result.
     auto twice = ProgressRecordFromBytes(Bytes(R"({"levels":[{"id":3,"stars":1,"attempts":9,"difficulty":0},)"
-                                                R"({"id":3,"stars":2,"attempts":5,"difficulty":0}]})"));
+                                               R"({"id":3,"stars":2,"attempts":5,"difficulty":0}]})"));
     ASSERT_TRUE(twice.has_value());
     EXPECT_EQ(*twice, (std::vector<Level>{{3, 2, 5, false, E}}));
     for (const char* whole : {"{\"levels\":5}", "[]", "{}", "\xff{}", "levels"}) {
@@ -86,8 +90,9 @@ TEST(ProgressRecordTest, ABetterResultIsAWinThenMoreStarsThenFewerAttemptsThenNo
         {{7, 2, 4, false, E}, {7, 2, 4, false, N}, false},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(BetterResult(c.a, c.b), c.better) << c.a.starsCollected << "/" << c.a.attempts << " against "
-                                                     << c.b.starsCollected << "/" << c.b.attempts;
+        EXPECT_EQ(BetterResult(c.a, c.b), c.better)
+            << c.a.starsCollected << "/" << c.a.attempts << " against " << c.b.starsCollected << "/"
+            << c.b.attempts;
 }
 
 /// A real launch with the scripted service: the launch signs in and loads both saved games.
@@ -101,9 +106,12 @@ protected:
     void SetStored(const std::string& text) {
         games.SetSavedGame(ProgressSave::kName, ScriptedSavedGame{Bytes(text), {}, "earlier", std::nullopt});
     }
-    void Settle() { ASSERT_TRUE(engine->RunUntil([&] { return games.PendingCount() == 0; }, 30)); }
+    void Settle() {
+        ASSERT_TRUE(engine->RunUntil([&] { return games.PendingCount() == 0; }, 30));
+    }
     void SettleSignIn() {
-        ASSERT_TRUE(engine->RunUntil([&] { return games.Count("sign in") > 0 && games.PendingCount() == 0; }, 30));
+        ASSERT_TRUE(
+            engine->RunUntil([&] { return games.Count("sign in") > 0 && games.PendingCount() == 0; }, 30));
     }
     /// Records a local result, as a win on this device would have.
     void Won(std::int32_t id, int stars, int attempts, Difficulty difficulty) {
@@ -120,15 +128,16 @@ TEST_F(ProgressSaveTest, AFirstSignInWritesTheLocalResultsIntoASavedGameOfItsOwn
     Launch();
     Won(1, 3, 1, N);
     SettleSignIn();
-    EXPECT_EQ(games.Ops(), (std::vector<std::string>{"initialize", "debug logging", "activate", "sign in", "open",
-                                                      "read", "commit"}));
+    EXPECT_EQ(games.Ops(), (std::vector<std::string>{"initialize", "debug logging", "activate", "sign in",
+                                                     "open", "read", "commit"}));
     EXPECT_EQ(games.Calls()[4].args[0], ProgressSave::kName);
     EXPECT_EQ(Stored(), R"({"levels":[{"id":1,"stars":3,"attempts":1,"difficulty":1}]})");
 }
 
 TEST_F(ProgressSaveTest, ALoadTakesTheBetterResultsLevelByLevelShowsAndStoresThem) {
-    SetStored(R"({"levels":[{"id":1,"stars":3,"attempts":2,"difficulty":1},{"id":2,"stars":1,"attempts":9,"difficulty":0},)"
-              R"({"id":20,"stars":2,"attempts":3,"difficulty":1}]})");
+    SetStored(
+        R"({"levels":[{"id":1,"stars":3,"attempts":2,"difficulty":1},{"id":2,"stars":1,"attempts":9,"difficulty":0},)"
+        R"({"id":20,"stars":2,"attempts":3,"difficulty":1}]})");
     Launch();
     Won(1, 2, 3, E);  // worse here: the stored one wins
     Won(2, 3, 1, E);  // better here: it stays
@@ -149,9 +158,11 @@ TEST_F(ProgressSaveTest, ALoadTakesTheBetterResultsLevelByLevelShowsAndStoresThe
     Won(3, 1, 7, N);
     GPGServices::Instance().SaveToCloud();
     Settle();
-    EXPECT_EQ(Stored(), R"({"levels":[{"id":1,"stars":3,"attempts":2,"difficulty":1},)"
-                        R"({"id":2,"stars":3,"attempts":1,"difficulty":0},{"id":3,"stars":1,"attempts":7,"difficulty":1},)"
-                        R"({"id":20,"stars":2,"attempts":3,"difficulty":1}]})");
+    EXPECT_EQ(
+        Stored(),
+        R"({"levels":[{"id":1,"stars":3,"attempts":2,"difficulty":1},)"
+        R"({"id":2,"stars":3,"attempts":1,"difficulty":0},{"id":3,"stars":1,"attempts":7,"difficulty":1},)"
+        R"({"id":20,"stars":2,"attempts":3,"difficulty":1}]})");
 }
 
 TEST_F(ProgressSaveTest, ACopyThatDoesNotReadIsReplacedByTheLocalResultsOnTheNextSave) {

@@ -29,12 +29,13 @@ TEST_F(FlightFiguresTest, ThePauseAndTheCrashScreensTellTheLevelTheAttemptTheHei
     Climb(120);
     gui().OnPauseClicked();
     Frames(1);
-    const float y = RocketObject().transform().Position().y - Controller().RocketSpawnPoint->transform().Position().y;
+    const float y =
+        RocketObject().transform().Position().y - Controller().RocketSpawnPoint->transform().Position().y;
     const int percent = static_cast<int>(LevelProgress(hub()) * 100);
     ASSERT_GT(percent, 0);
     EXPECT_EQ(Text("PausePanelStanding"), "LEVEL 7   ATTEMPT 4");
-    EXPECT_EQ(Text("PausePanelClimb"),
-              std::to_string(static_cast<int>(std::floor(y))) + " m   " + std::to_string(percent) + " % of the way");
+    EXPECT_EQ(Text("PausePanelClimb"), std::to_string(static_cast<int>(std::floor(y))) + " m   " +
+                                           std::to_string(percent) + " % of the way");
     EXPECT_EQ(Text("PausePanelKeys"), "P resume   R restart the level");
     EXPECT_FLOAT_EQ(engine->Widgets().Find<ProgressBar>("PausePanelProgress")->value, LevelProgress(hub()));
 
@@ -64,7 +65,7 @@ TEST_F(FlightFiguresTest, TheMarathonResultMarksANewBestOnlyAboveTheBestKnownBef
     const std::string key = MarathonBestMark::BestKey(GPGServices::MarathonCasualChamp_LB);
     struct Case {
         const char* what;
-        int kept;                         // on this device, 0 for none
+        int kept;                           // on this device, 0 for none
         std::optional<std::int64_t> board;  // the service's, signed in
         int climbed;
         bool mark;

@@ -56,7 +56,9 @@ TEST_F(ReplaysScreenTest, ListsTheKeptFlightsAndWatchesTheOneChosen) {
     EXPECT_FALSE(Shown("ReplaysNext")) << "one page";
 
     Click("ReplayWatch1");
-    ASSERT_TRUE(engine->RunUntil([&] { return Logged(log, Log::Level::Info, "Watched the flight: " + DescribeEnding(flown->ending)); }, 120));
+    ASSERT_TRUE(engine->RunUntil(
+        [&] { return Logged(log, Log::Level::Info, "Watched the flight: " + DescribeEnding(flown->ending)); },
+        120));
     EXPECT_TRUE(IsPanelShown(gui().ReplaysPanel)) << "back where the player was";
 
     engine->ReleaseKey(Key::Back);

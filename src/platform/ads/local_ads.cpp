@@ -126,7 +126,9 @@ LocalAdsView LocalAds::View() const {
     return view;
 }
 
-bool LocalAds::InterstitialShowing() const { return shared_->interstitialShowing; }
+bool LocalAds::InterstitialShowing() const {
+    return shared_->interstitialShowing;
+}
 
 void LocalAds::CloseInterstitial() {
     shared_->interstitialShowing = false;

@@ -112,5 +112,5 @@ private:
     CanvasPoint hover_;
     std::array<Pointer, kMaxPointers> pointers_{};
     std::array<std::uint8_t, 2> holders_{};  // per side, a bit per ZoneHolder
-    std::vector<int> heldFromFlight_;          // keys down since a flight, not yet released
+    std::vector<int> heldFromFlight_;        // keys down since a flight, not yet released
 };

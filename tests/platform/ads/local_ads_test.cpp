@@ -92,7 +92,8 @@ TEST(LocalAds, TheGamesOwnContentIsWhatTheAdsShowAndTurnedOffNothingShows) {
     banner->Show();
     interstitial->LoadAd(AdRequest{});
     for (int frame = 0; frame < LocalAds::kLoadFrames; ++frame) ads->Pump();
-    const HouseAds house{{"TIP", "Let go to fly straight", ""}, {"NEXT UP", "Level 4 is waiting", "Win it"}, true};
+    const HouseAds house{
+        {"TIP", "Let go to fly straight", ""}, {"NEXT UP", "Level 4 is waiting", "Win it"}, true};
     ads->SetHouseAds(house);
     LocalAdsView view = ads->View();
     EXPECT_EQ(view.banner, house.banner);
