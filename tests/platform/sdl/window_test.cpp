@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <chrono>
 #include <optional>
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "build_settings.h"
 #include "support/run_binary.h"
 #include "support/temp_folder.h"
 #include "support/x_display.h"
@@ -270,6 +272,58 @@ TEST_F(WindowTest, ANameTypedIntoTheSettingsFieldIsTakenAndItsKeysStayOutOfTheGa
     const std::optional<int> code = Finished();
     ASSERT_TRUE(code) << "the script did not end: " << Output();
     EXPECT_EQ(*code, 0) << Output();
+}
+
+TEST_F(WindowTest, RateUsOpensTheSoftwareCentresPageWhereTheDesktopHasOneElseSaysThereIsNone) {
+    Open(1366, 768);
+    // The desktop's own tools, stood in for on the PATH: which program answers which links, and
+    // the opener that writes down what it was asked to open.
+    const auto bin = folder.Path() / "bin";
+    std::filesystem::create_directories(bin);
+    const auto opened = folder.Path() / "opened.txt";
+    std::ofstream(bin / "xdg-mime") << "#!/bin/sh\n"
+                                       "[ \"$3\" = x-scheme-handler/appstream ] && [ -f \"" +
+                                           (folder.Path() / "centre").string() + "\" ] && echo software.desktop\n"
+                                                                                 "exit 0\n";
+    std::ofstream(bin / "xdg-open") << "#!/bin/sh\necho \"$1\" >> \"" + opened.string() + "\"\n";
+    std::filesystem::permissions(bin / "xdg-mime", std::filesystem::perms::owner_all);
+    std::filesystem::permissions(bin / "xdg-open", std::filesystem::perms::owner_all);
+    const char* path = std::getenv("PATH");
+    struct Case {
+        const char* what;
+        bool centre;
+        std::string script;
+    } cases[] = {
+        {"a software centre", true, "wait 1.5\nclick OnRateUsClicked\nwait 1\n"},
+        {"none", false,
+         "wait 1.5\nclick OnRateUsClicked\nexpect label noticeLabel No software centre here to rate the game in\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(opened);
+        if (c.centre)
+            std::ofstream(folder.Path() / "centre") << "yes";
+        else
+            std::filesystem::remove(folder.Path() / "centre");
+        const auto file = folder.Path() / "rate.play";
+        std::ofstream(file) << c.script;
+        std::vector<std::string> env = display->Env();
+        env.push_back("PATH=" + bin.string() + ":" + (path ? path : "/usr/bin:/bin"));
+        const char* asan = std::getenv("ASAN_OPTIONS");
+        env.push_back(std::string("ASAN_OPTIONS=") + (asan ? std::string(asan) + ":" : "") + "detect_leaks=0");
+        game.emplace();
+        ASSERT_TRUE(game->Start({SKY_BINARY, "--data-dir", Data(), "--script", file.string()}, env,
+                                folder.Path() / "game.out", folder.Path() / "game.err"));
+        const std::optional<int> code = Finished();
+        ASSERT_TRUE(code) << "the script did not end: " << Output();
+        EXPECT_EQ(*code, 0) << Output();
+        WaitFor([&] { return !c.centre || std::filesystem::exists(opened); }, 10);
+        if (c.centre) {
+            EXPECT_EQ(xtest::Slurp(opened), std::string("appstream://") + BuildSettings::kAppStreamId + "\n");
+        } else {
+            EXPECT_FALSE(std::filesystem::exists(opened)) << "a link nothing answers is not opened";
+        }
+    }
 }
 
 }  // namespace
