@@ -1,7 +1,7 @@
 // The games server under load on loopback: N clients, each a player on a kept-alive
 // connection, submitting progress scores and reading the top 10 in turn, against the server on
-// SQLite and on PostgreSQL, beside a bare cpp-httplib handler that answers the same requests
-// from memory with the same transport settings. The server and the bare handler take turns,
+// SQLite and on PostgreSQL, beside a bare handler that answers the same requests from memory on
+// the same transport (HttpServer, Boost.Beast). The server and the bare handler take turns,
 // a second each, three times, so that both see the same machine (it is shared, and its load
 // moves); each figure is the median of its turns' requests a second, and the 99th percentile
 // of all their latencies. vs_bare is the server's requests a second over the bare handler's.
@@ -19,7 +19,7 @@
 #include <thread>
 
 #include "bare_sqlite.h"
-#include "server/http/http_transport.h"
+#include "server/http/http_server.h"
 #include "server/support/api_client.h"
 #include "server/support/postgres_cluster.h"
 #include "server/support/server_process.h"
@@ -28,11 +28,12 @@ namespace {
 
 constexpr auto kMeasure = std::chrono::seconds(1);  // per turn, after a warm-up
 constexpr int kTurns = 3;
-constexpr int kWarmUpRequests = 50;                  // per client
-constexpr std::int64_t kMaxRequests = 2'000'000;     // per client: a bound the time runs out before
+constexpr int kWarmUpRequests = 50;               // per client
+constexpr std::int64_t kMaxRequests = 2'000'000;  // per client: a bound the time runs out before
 const std::string kBoard = "/v1/leaderboards/CgkI0000000000000J";
 // The game's saved game with every level open: any progress score on the board is plausible.
-const std::string kEveryLevelOpen = "eyJsZXZlbHNVbmxvY2tlZCI6MTYsImxldmVsczJVbmxvY2tlZCI6MTYsImxldmVsczNVbmxvY2tlZCI6MTZ9";
+const std::string kEveryLevelOpen =
+    "eyJsZXZlbHNVbmxvY2tlZCI6MTYsImxldmVsczJVbmxvY2tlZCI6MTYsImxldmVsczNVbmxvY2tlZCI6MTZ9";
 
 /// One turn of load: its rate, and every request's latency.
 struct Load {
@@ -43,7 +44,8 @@ struct Load {
 
 /// Runs the clients against the port: a warm-up, then kMeasure of timed requests. `better`:
 /// each score beats the last, `climbed` holding each client's last from turn to turn.
-Load RunLoad(int port, const std::vector<TestPlayer>& players, bool better, std::vector<std::int64_t>& climbed) {
+Load RunLoad(int port, const std::vector<TestPlayer>& players, bool better,
+             std::vector<std::int64_t>& climbed) {
     const int clients = static_cast<int>(players.size());
     std::vector<std::vector<float>> latencies(clients);
     std::vector<std::int64_t> failures(clients, 0);
@@ -57,7 +59,8 @@ Load RunLoad(int port, const std::vector<TestPlayer>& players, bool better, std:
             std::uniform_int_distribution<int> height(0, 100000);
             const auto one = [&](std::int64_t i) {
                 const std::int64_t score = better ? ++climbed[c] : height(random);
-                if (i % 2 == 0) return api.Send("POST", kBoard + "/scores", Json{{"score", score}}, players[c].token);
+                if (i % 2 == 0)
+                    return api.Send("POST", kBoard + "/scores", Json{{"score", score}}, players[c].token);
                 return api.Get(kBoard + "/top?limit=10");
             };
             for (int i = 0; i < kWarmUpRequests; ++i) one(i);
@@ -67,7 +70,8 @@ Load RunLoad(int port, const std::vector<TestPlayer>& players, bool better, std:
                 const auto start = std::chrono::steady_clock::now();
                 const ApiResponse answer = one(i);
                 latencies[c].push_back(
-                    std::chrono::duration<float, std::milli>(std::chrono::steady_clock::now() - start).count());
+                    std::chrono::duration<float, std::milli>(std::chrono::steady_clock::now() - start)
+                        .count());
                 if (answer.status != 200) ++failures[c];
             }
         });
@@ -114,34 +118,36 @@ struct Figures {
     }
 };
 
-/// The reference: the same routes answered from memory, on the server's transport settings.
-class BareHandler {
+/// The reference: the same routes answered from memory, on the server's own transport (its IO
+/// threads, worker pool and limits, as skyrocket-server sets them by default).
+class BareHandler final : public RequestHandler {
 public:
-    BareHandler() {
-        ConfigureTransport(server_, {});
+    BareHandler() : server_(*this, std::nullopt, TransportOptions{}) {
         top_ = R"({"entries":[)";
         for (int rank = 1; rank <= 10; ++rank)
-            top_ += std::string(rank > 1 ? "," : "") + R"({"rank":)" + std::to_string(rank) +
-                    R"(,"playerId":"0123456789abcdef0123456789abcdef","name":"Pilot-4821","score":99999,"hasReplay":false,"verified":false})";
+            top_ +=
+                std::string(rank > 1 ? "," : "") + R"({"rank":)" + std::to_string(rank) +
+                R"(,"playerId":"0123456789abcdef0123456789abcdef","name":"Pilot-4821","score":99999,"hasReplay":false,"verified":false})";
         top_ += "]}";
-        server_.Post(R"(/v1/leaderboards/([^/]+)/scores)", [](const httplib::Request&, httplib::Response& response) {
-            response.set_content(R"({"best":99999,"rank":1,"verified":false})", "application/json");
-        });
-        server_.Get(R"(/v1/leaderboards/([^/]+)/top)", [this](const httplib::Request&, httplib::Response& response) {
-            response.set_content(top_, "application/json");
-        });
         port_ = server_.Bind("127.0.0.1", 0);
-        serving_ = std::thread([this] { server_.listen_after_bind(); });
+        serving_ = std::thread([this] { server_.Serve(); });
     }
-    ~BareHandler() {
-        server_.stop();
+    ~BareHandler() override {
+        server_.Stop();
         serving_.join();
     }
     int Port() const { return port_; }
 
+    std::size_t BodyLimit(const Request&) const override { return 4096; }
+    Reply Handle(Request& request) override {
+        if (request.method == "POST")
+            return Reply::Text(R"({"best":99999,"rank":1,"verified":false})", "application/json");
+        return Reply::Text(top_, "application/json");
+    }
+
 private:
-    Listener<httplib::Server> server_;
     std::string top_;
+    HttpServer server_;
     int port_ = 0;
     std::thread serving_;
 };
@@ -150,7 +156,9 @@ private:
 void CompareWithBare(benchmark::State& state, const std::string& db, const std::filesystem::path& folder) {
     ServerProcess server;
     // The per-player rate is the game's business, not this bench's: set far above the load.
-    if (!server.Start({"--db", db, "--player-rate", "1000000", "--player-burst", "1000000"}, folder / "server.log")) {
+    std::vector<std::string> args{"--db", db, "--player-rate", "1000000", "--player-burst", "1000000"};
+    for (const std::string& arg : LooseDoorLimits()) args.push_back(arg);
+    if (!server.Start(args, folder / "server.log")) {
         state.SkipWithError(("the server did not start: " + server.Log()).c_str());
         return;
     }
@@ -191,7 +199,13 @@ void BM_ServerLoad_Sqlite(benchmark::State& state) {
     BenchFolder folder;
     CompareWithBare(state, "sqlite:" + (folder.Path() / "server.db").string(), folder.Path());
 }
-BENCHMARK(BM_ServerLoad_Sqlite)->ArgNames({"clients", "better"})->Args({64, 0})->Args({64, 1})->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ServerLoad_Sqlite)
+    ->ArgNames({"clients", "better"})
+    ->Args({64, 0})
+    ->Args({64, 1})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 void BM_ServerLoad_Postgres(benchmark::State& state) {
     PostgresCluster cluster(/*fsync=*/true);
@@ -202,7 +216,13 @@ void BM_ServerLoad_Postgres(benchmark::State& state) {
     BenchFolder folder;
     CompareWithBare(state, cluster.Uri(cluster.NewDatabase()), folder.Path());
 }
-BENCHMARK(BM_ServerLoad_Postgres)->ArgNames({"clients", "better"})->Args({64, 0})->Args({64, 1})->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ServerLoad_Postgres)
+    ->ArgNames({"clients", "better"})
+    ->Args({64, 0})
+    ->Args({64, 1})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 /// From launch to the "listening on" line, on a fresh SQLite file: the schema made each time.
 void BM_ServerStart(benchmark::State& state) {
@@ -210,11 +230,13 @@ void BM_ServerStart(benchmark::State& state) {
         BenchFolder folder;
         ServerProcess server;
         const auto start = std::chrono::steady_clock::now();
-        if (!server.Start({"--db", "sqlite:" + (folder.Path() / "server.db").string()}, folder.Path() / "server.log")) {
+        if (!server.Start({"--db", "sqlite:" + (folder.Path() / "server.db").string()},
+                          folder.Path() / "server.log")) {
             state.SkipWithError("the server did not start");
             return;
         }
-        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        state.SetIterationTime(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         server.Terminate();
     }
 }
