@@ -328,13 +328,15 @@ bool SqlStorage::Healthy() {
 }
 
 bool SqlStorage::Writable() {
+    if (!engine_->HasRoom()) return false;
     try {
-        // The newest schema row written again as it is: a real commit (a page in SQLite's WAL,
-        // a WAL record flushed in PostgreSQL) that no reader can tell from none.
+        // The newest schema row changed and changed back in one transaction: a real commit (a
+        // page in SQLite's WAL, WAL records flushed in PostgreSQL) that no reader can tell from
+        // none. A value written as it was would not reach the disk: SQLite skips such a write.
         engine_->Write([](SqlSession& session) {
-            session.Run(
-                "UPDATE schema_versions SET applied_at = applied_at "
-                "WHERE version = (SELECT MAX(version) FROM schema_versions)");
+            for (const char* step : {"+ 1", "- 1"})
+                session.Run(std::string("UPDATE schema_versions SET applied_at = applied_at ") + step +
+                            " WHERE version = (SELECT MAX(version) FROM schema_versions)");
         });
         return true;
     } catch (const StorageError&) {
