@@ -93,6 +93,34 @@ std::vector<std::string> Segments(std::string pattern) {
     return segments;
 }
 
+/// The path's segments, between its slashes; none for a path that does not begin with one.
+std::vector<std::string_view> PathSegments(std::string_view path) {
+    std::vector<std::string_view> parts;
+    if (path.empty() || path.front() != '/') return parts;
+    for (std::size_t at = 1; at <= path.size();) {
+        const auto slash = std::min(path.find('/', at), path.size());
+        parts.push_back(path.substr(at, slash - at));
+        at = slash + 1;
+    }
+    return parts;
+}
+
+/// Whether the parts are of the pattern's segments; its ids, percent-decoded, in `captures`.
+bool MatchSegments(const std::vector<std::string>& segments, const std::vector<std::string_view>& parts,
+                   std::vector<std::string>& captures) {
+    if (parts.empty() || segments.size() != parts.size()) return false;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        if (!segments[i].empty()) {
+            if (segments[i] != parts[i]) return false;
+            continue;
+        }
+        auto decoded = PercentDecode(parts[i], false);
+        if (parts[i].empty() || !decoded) return false;  // an empty id, or a broken escape, names nothing
+        captures.push_back(std::move(*decoded));
+    }
+    return true;
+}
+
 }  // namespace
 
 std::optional<std::string> Call::Query(const char* name) const {
@@ -120,6 +148,12 @@ Reply RefusalReply(const Refusal& refusal, OrderedJson more) {
     return reply;
 }
 
+std::optional<std::vector<std::string>> PathCaptures(std::string_view pattern, std::string_view path) {
+    std::vector<std::string> captures;
+    if (!MatchSegments(Segments(std::string(pattern)), PathSegments(path), captures)) return std::nullopt;
+    return captures;
+}
+
 struct Router::Compiled {
     Route route;
     std::vector<std::string> segments;  // "" where an id is captured
@@ -141,29 +175,12 @@ Router::Router(ApiContext& api) : api_(api) {
 Router::~Router() = default;
 
 const Router::Compiled* Router::Find(const Request& request, std::vector<std::string>* captures) const {
-    const std::string_view path = request.Path();
-    if (path.empty() || path.front() != '/') return nullptr;
-    std::vector<std::string_view> parts;
-    for (std::size_t at = 1; at <= path.size();) {
-        const auto slash = std::min(path.find('/', at), path.size());
-        parts.push_back(path.substr(at, slash - at));
-        at = slash + 1;
-    }
+    const std::vector<std::string_view> parts = PathSegments(request.Path());
     for (const Compiled& compiled : routes_) {
-        if (compiled.route.method != request.method || compiled.segments.size() != parts.size()) continue;
-        bool matches = true;
-        for (std::size_t i = 0; i < parts.size() && matches; ++i)
-            matches = compiled.segments[i].empty() ? !parts[i].empty() : compiled.segments[i] == parts[i];
-        if (!matches) continue;
-        if (captures) {
-            captures->clear();
-            for (std::size_t i = 0; i < parts.size(); ++i) {
-                if (!compiled.segments[i].empty()) continue;
-                auto decoded = PercentDecode(parts[i], false);
-                if (!decoded) return nullptr;  // a broken escape names nothing
-                captures->push_back(std::move(*decoded));
-            }
-        }
+        if (compiled.route.method != request.method) continue;
+        std::vector<std::string> found;
+        if (!MatchSegments(compiled.segments, parts, found)) continue;
+        if (captures) *captures = std::move(found);
         return &compiled;
     }
     return nullptr;

@@ -70,6 +70,10 @@ std::vector<Route> SavedGameRoutes();
 std::vector<Route> FlightRoutes();   // the flights kept for ghosts (api_flights.cpp)
 std::vector<Route> ServiceRoutes();  // catalog, health and metrics
 
+/// The ids the path holds where the route pattern captures them, percent-decoded; nothing when
+/// the path is not of the pattern (an id empty or with a broken escape is none).
+std::optional<std::vector<std::string>> PathCaptures(std::string_view pattern, std::string_view path);
+
 /// Every route, each wrapped in the shared checks, as the transport serves them.
 class Router final : public RequestHandler {
 public:

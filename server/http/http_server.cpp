@@ -324,19 +324,32 @@ private:
                 ServerLog::Error(std::string("a request failed: ") + failure.what());
                 reply = ErrorReply(500, "the server failed");
             }
-            asio::post(self->stream_.get_executor(),
-                       [self, reply = std::move(reply)]() mutable { self->Send(std::move(reply), false); });
+            const bool close = !self->keepAlive_ || self->server_.stopping.load();
+            std::string out = Serialize(reply, close, self->version_);
+            std::size_t sent = 0;
+            if constexpr (!kTls) {
+                // While its request is handled the worker has the socket to itself (no read,
+                // write or deadline is under way on it): the answer goes out from here at once,
+                // without waiting for an IO thread; what the socket does not take, they write.
+                const ssize_t n = ::send(self->Socket().native_handle(), out.data(), out.size(),
+                                         MSG_DONTWAIT | MSG_NOSIGNAL);
+                if (n > 0) sent = static_cast<std::size_t>(n);
+            }
+            asio::post(self->stream_.get_executor(), [self, out = std::move(out), sent, close]() mutable {
+                self->Write(std::move(out), sent, close);
+            });
         });
         if (!queued) Refuse(503, false);
     }
 
-    /// Writes the answer; then the next request, or the close.
-    void Send(Reply reply, bool close) {
-        close = close || !keepAlive_ || server_.stopping.load();
-        out_ = Serialize(reply, close, version_);
+    /// Writes what is left of the answer after its first `sent` bytes; then the next request,
+    /// or the close.
+    void Write(std::string out, std::size_t sent, bool close) {
+        if (sent == out.size()) return close ? Close() : WaitForRequest();
+        out_ = std::move(out);
         phase_ = Phase::Writing;
         Arm(server_.options.bodyTime);
-        asio::async_write(stream_, asio::buffer(out_),
+        asio::async_write(stream_, asio::buffer(out_.data() + sent, out_.size() - sent),
                           [self = this->shared_from_this(), close](const error_code& ec, std::size_t) {
                               self->Disarm();
                               self->out_ = std::string();
