@@ -11,6 +11,7 @@
 // flown again from their replays, have their own bench (score_check_bench.cpp).
 // Also: how long the server takes from launch to listening.
 #include <benchmark/benchmark.h>
+#include <httplib.h>
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -122,17 +123,22 @@ struct Figures {
     }
 };
 
+/// A top-10 answer as the server gives it.
+std::string BareTop() {
+    std::string top = R"({"entries":[)";
+    for (int rank = 1; rank <= 10; ++rank)
+        top +=
+            std::string(rank > 1 ? "," : "") + R"({"rank":)" + std::to_string(rank) +
+            R"(,"playerId":"0123456789abcdef0123456789abcdef","name":"Pilot-4821","score":99999,"hasReplay":false,"verified":false})";
+    return top + "]}";
+}
+
 /// The reference: the same routes answered from memory, on the server's own transport (its IO
 /// threads, worker pool and limits, as skyrocket-server sets them by default).
 class BareHandler final : public RequestHandler {
 public:
     BareHandler() : server_(*this, std::nullopt, TransportOptions{}) {
-        top_ = R"({"entries":[)";
-        for (int rank = 1; rank <= 10; ++rank)
-            top_ +=
-                std::string(rank > 1 ? "," : "") + R"({"rank":)" + std::to_string(rank) +
-                R"(,"playerId":"0123456789abcdef0123456789abcdef","name":"Pilot-4821","score":99999,"hasReplay":false,"verified":false})";
-        top_ += "]}";
+        top_ = BareTop();
         port_ = server_.Bind("127.0.0.1", 0);
         serving_ = std::thread([this] { server_.Serve(); });
     }
@@ -152,6 +158,40 @@ public:
 private:
     std::string top_;
     HttpServer server_;
+    int port_ = 0;
+    std::thread serving_;
+};
+
+/// The transport the server had before, for the figure of what the event-driven one costs: the
+/// same bare routes on cpp-httplib, a thread per kept-alive connection (128), as it was set up.
+class ThreadPerConnectionHandler {
+public:
+    ThreadPerConnectionHandler() {
+        server_.new_task_queue = [] { return new httplib::ThreadPool(128); };
+        server_.set_tcp_nodelay(true);
+        server_.set_keep_alive_max_count(1000);
+        server_.set_keep_alive_timeout(2);
+        const std::string top = BareTop();
+        server_.Post(
+            R"(/v1/leaderboards/([^/]+)/scores)", [](const httplib::Request&, httplib::Response& response) {
+                response.set_content(R"({"best":99999,"rank":1,"verified":false})", "application/json");
+            });
+        server_.Get(R"(/v1/leaderboards/([^/]+)/top)",
+                    [top](const httplib::Request&, httplib::Response& response) {
+                        response.set_content(top, "application/json");
+                    });
+        port_ = server_.bind_to_any_port("127.0.0.1");
+        serving_ = std::thread([this] { server_.listen_after_bind(); });
+    }
+    ~ThreadPerConnectionHandler() {
+        while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        server_.stop();
+        serving_.join();
+    }
+    int Port() const { return port_; }
+
+private:
+    httplib::Server server_;
     int port_ = 0;
     std::thread serving_;
 };
@@ -179,14 +219,18 @@ void CompareWithBare(benchmark::State& state, const std::string& db, const std::
     const std::vector<TestPlayer> anyone(players.size(), TestPlayer{"", "", "token"});
     const bool better = state.range(1) != 0;
     BareHandler bare;
+    ThreadPerConnectionHandler threaded;
     for (auto _ : state) {
-        std::vector<Load> serverTurns, bareTurns;
+        std::vector<Load> serverTurns, bareTurns, threadedTurns;
         std::vector<std::int64_t> serverClimbed(players.size(), 0), bareClimbed(players.size(), 0);
         for (int turn = 0; turn < kTurns; ++turn) {
             bareTurns.push_back(RunLoad(bare.Port(), anyone, better, bareClimbed));
             serverTurns.push_back(RunLoad(server.Port(), players, better, serverClimbed));
+            threadedTurns.push_back(RunLoad(threaded.Port(), anyone, better, bareClimbed));
         }
-        const Figures served(serverTurns), reference(bareTurns);
+        const Figures served(serverTurns), reference(bareTurns), threadPerConnection(threadedTurns);
+        state.counters["threaded_bare_req/s"] = threadPerConnection.requestsPerSecond;
+        state.counters["threaded_bare_p99_ms"] = threadPerConnection.p99Ms;
         state.SetIterationTime(std::chrono::duration<double>(kMeasure * kTurns).count());
         state.counters["req/s"] = served.requestsPerSecond;
         state.counters["p50_ms"] = served.p50Ms;
@@ -447,7 +491,7 @@ void BM_ServerAttack(benchmark::State& state) {
                 break;
             case 3: {  // 30 session opens a second naming the victim, wrong secrets, for 10 s
                 ApiClient attacker(server.Port(), "127.0.4.2");
-                std::int64_t ownOk = 0, own = 0;
+                std::int64_t ownOk = 0, own = 0, beats = 0;
                 for (const auto end = until(std::chrono::seconds(10));
                      std::chrono::steady_clock::now() < end;) {
                     for (int k = 0; k < 3; ++k) {
@@ -458,8 +502,10 @@ void BM_ServerAttack(benchmark::State& state) {
                                                .status;
                         (status == 200 ? letIn : refused)++;
                     }
-                    ++own;
-                    ownOk += !setup.OpenSession(victim.id, victim.secret).empty();
+                    if (++beats % 10 == 0) {  // the owner opens a session a second, far more than a game does
+                        ++own;
+                        ownOk += !setup.OpenSession(victim.id, victim.secret).empty();
+                    }
                     std::this_thread::sleep_for(std::chrono::milliseconds(100));
                 }
                 state.counters["victim_ok"] = static_cast<double>(ownOk) / static_cast<double>(own);
