@@ -196,26 +196,32 @@ private:
     std::thread serving_;
 };
 
-/// The games server on the database against the bare handler, turn about.
-void CompareWithBare(benchmark::State& state, const std::string& db, const std::filesystem::path& folder) {
-    ServerProcess server;
-    // The per-player rate is the game's business, not this bench's: set far above the load.
+/// Starts the server on the database with a player a client, each with a saved game that opens
+/// every level; false (the bench skipped) when it does not start.
+bool StartLoadServer(benchmark::State& state, const std::string& db, const std::filesystem::path& folder,
+                     ServerProcess& server, std::vector<TestPlayer>& players) {
+    // The per-player rate and the door's limits are not what these benches measure.
     std::vector<std::string> args{"--db", db, "--player-rate", "1000000", "--player-burst", "1000000"};
     for (const std::string& arg : LooseDoorLimits()) args.push_back(arg);
     if (!server.Start(args, folder / "server.log")) {
         state.SkipWithError(("the server did not start: " + server.Log()).c_str());
-        return;
+        return false;
     }
+    ApiClient setup(server.Port());
+    for (int c = 0; c < state.range(0); ++c) {
+        players.push_back(setup.NewPlayer("Load " + std::to_string(c)));
+        setup.Send("PUT", "/v1/saved-games/dizodaruzide",
+                   Json{{"data", kEveryLevelOpen}, {"description", "Saved Game"}, {"playedTimeMs", 1}},
+                   players.back().token, {{"If-Match", "0"}});
+    }
+    return true;
+}
+
+/// The games server on the database against the bare handler, turn about.
+void CompareWithBare(benchmark::State& state, const std::string& db, const std::filesystem::path& folder) {
+    ServerProcess server;
     std::vector<TestPlayer> players;
-    {
-        ApiClient setup(server.Port());
-        for (int c = 0; c < state.range(0); ++c) {
-            players.push_back(setup.NewPlayer("Load " + std::to_string(c)));
-            setup.Send("PUT", "/v1/saved-games/dizodaruzide",
-                       Json{{"data", kEveryLevelOpen}, {"description", "Saved Game"}, {"playedTimeMs", 1}},
-                       players.back().token, {{"If-Match", "0"}});
-        }
-    }
+    if (!StartLoadServer(state, db, folder, server, players)) return;
     const std::vector<TestPlayer> anyone(players.size(), TestPlayer{"", "", "token"});
     const bool better = state.range(1) != 0;
     BareHandler bare;
@@ -349,24 +355,10 @@ void BM_ServerHeldConnections(benchmark::State& state) {
     RaiseOwnDescriptors();
     BenchFolder folder;
     ServerProcess server;
-    std::vector<std::string> args{"--db",           "sqlite:" + (folder.Path() / "server.db").string(),
-                                  "--player-rate",  "1000000",
-                                  "--player-burst", "1000000"};
-    for (const std::string& arg : LooseDoorLimits()) args.push_back(arg);
-    if (!server.Start(args, folder.Path() / "server.log")) {
-        state.SkipWithError(("the server did not start: " + server.Log()).c_str());
-        return;
-    }
     std::vector<TestPlayer> players;
-    {
-        ApiClient setup(server.Port());
-        for (int c = 0; c < state.range(0); ++c) {
-            players.push_back(setup.NewPlayer("Load " + std::to_string(c)));
-            setup.Send("PUT", "/v1/saved-games/dizodaruzide",
-                       Json{{"data", kEveryLevelOpen}, {"description", "Saved Game"}, {"playedTimeMs", 1}},
-                       players.back().token, {{"If-Match", "0"}});
-        }
-    }
+    if (!StartLoadServer(state, "sqlite:" + (folder.Path() / "server.db").string(), folder.Path(), server,
+                         players))
+        return;
     const double idleMb = ResidentMb(server.Process().Pid());
     for (auto _ : state) {
         std::vector<Load> bare, held;
