@@ -4,7 +4,7 @@
 #include <limits>
 #include <set>
 
-#include "platform/display_name.h"
+#include "platform/base/display_name.h"
 #include "platform/json.h"
 #include "platform/utf8.h"
 #include "server/core/refusal.h"

@@ -26,7 +26,7 @@ inline constexpr int kMaxEntries = 100;  // the `limit` of top and around-me
 inline constexpr int kDefaultEntries = 10;
 }  // namespace Limits
 
-/// Why a display name is refused, or nullopt when it is fine (platform/display_name.h: the
+/// Why a display name is refused, or nullopt when it is fine (platform/base/display_name.h: the
 /// game's own rule). A name taken is kept in NFC, as ReadNameRequest gives it.
 std::optional<std::string> NameProblem(std::string_view name);
 

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "platform/display_name.h"
+#include "platform/base/display_name.h"
 
 std::optional<std::string> CleanPlayerName(std::string_view typed) {
     DisplayName checked = CheckDisplayName(TrimDisplayName(typed));

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/display_name.h"
+#include "platform/base/display_name.h"
 
 /// The longest name, in characters.
 inline constexpr std::size_t kPlayerNameCharacters = kDisplayNameCharacters;

@@ -1,6 +1,6 @@
 // The one rule for names other players see, as the server applies it (as sent) and the game's
 // name field (after dropping spaces at the ends).
-#include "platform/display_name.h"
+#include "platform/base/display_name.h"
 
 #include <gtest/gtest.h>
 

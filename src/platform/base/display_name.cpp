@@ -1,4 +1,4 @@
-#include "platform/display_name.h"
+#include "platform/base/display_name.h"
 
 #include <utf8proc.h>
 
