@@ -38,7 +38,9 @@ const std::vector<Flight>& Flights() {
     static const std::vector<Flight> flights = [] {
         std::vector<Flight> recorded;
         for (int seed = 1; seed <= kFlights; ++seed) {
-            auto flight = RecordMarathon({.stage = 1, .normal = true, .seed = static_cast<std::uint64_t>(seed),
+            auto flight = RecordMarathon({.stage = 1,
+                                          .normal = true,
+                                          .seed = static_cast<std::uint64_t>(seed),
                                           .seconds = kFlightSeconds});
             if (!flight) continue;
             const std::string bytes = WriteReplay(*flight);
@@ -84,11 +86,12 @@ Turn RunTurn(int port) {
             for (int i = 0; i < kSubmissionsPerClient; ++i) {
                 const Flight& flight = flights[static_cast<std::size_t>(c + i) % flights.size()];
                 const auto start = std::chrono::steady_clock::now();
-                const ApiResponse answer = api.Send("POST", kBoard + "/scores",
-                                                    Json{{"score", flight.height}, {"replay", flight.replay}},
-                                                    players[c][i].token);
+                const ApiResponse answer =
+                    api.Send("POST", kBoard + "/scores",
+                             Json{{"score", flight.height}, {"replay", flight.replay}}, players[c][i].token);
                 latencies[c].push_back(
-                    std::chrono::duration<float, std::milli>(std::chrono::steady_clock::now() - start).count());
+                    std::chrono::duration<float, std::milli>(std::chrono::steady_clock::now() - start)
+                        .count());
                 if (answer.status != 200) ++failures[c];
             }
         });
@@ -117,7 +120,8 @@ Turn RunTurn(int port) {
     // Only submissions answered 200 count: a refused one (busy) is quick and would flatter it.
     int refused = 0;
     for (int c = 0; c < kClients; ++c) refused += failures[c];
-    turn.submissionsPerSecond = static_cast<double>(turn.submitMs.size() - static_cast<std::size_t>(refused)) / seconds;
+    turn.submissionsPerSecond =
+        static_cast<double>(turn.submitMs.size() - static_cast<std::size_t>(refused)) / seconds;
     return turn;
 }
 
@@ -150,7 +154,8 @@ void BM_ServerScoreCheck(benchmark::State& state) {
     }
     BenchFolder folder;
     // Each player sends a handful of requests; the request rate is not what is measured here.
-    const std::vector<std::string> common{"--player-rate", "1000000", "--player-burst", "1000000"};
+    std::vector<std::string> common{"--player-rate", "1000000", "--player-burst", "1000000"};
+    for (const std::string& arg : LooseDoorLimits()) common.push_back(arg);
     ServerProcess checked, unchecked;
     std::vector<std::string> checkedArgs{"--db", "sqlite:" + (folder.Path() / "checked.db").string(),
                                          "--check-workers", std::to_string(state.range(0))};
@@ -184,6 +189,14 @@ void BM_ServerScoreCheck(benchmark::State& state) {
     checked.Terminate();
     unchecked.Terminate();
 }
-BENCHMARK(BM_ServerScoreCheck)->ArgName("workers")->Arg(0)->Arg(1)->Arg(2)->Arg(4)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ServerScoreCheck)
+    ->ArgName("workers")
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,5 +1,6 @@
 // skyrocket-server: opens the store, brings its schema up to date, serves until SIGTERM or
-// SIGINT, and lets every request it has taken finish before it exits.
+// SIGINT, drains (/readyz failing for --drain-seconds while everything else is served), and
+// lets every request it has taken finish before it exits.
 #include <pthread.h>
 #include <signal.h>
 
@@ -10,6 +11,7 @@
 #include <string_view>
 #include <thread>
 
+#include "server/api/api.h"
 #include "server/base/server_log.h"
 #include "server/check/flight_checker.h"
 #include "server/check/game_score_check.h"
@@ -85,14 +87,21 @@ int main(int argc, char** argv) {
 
         std::unique_ptr<FlightChecker> flights;
         const std::unique_ptr<ScoreCheck> scoreCheck = MakeScoreCheck(options, *storage, flights);
-        Core core{*storage, Catalog::Game(), *scoreCheck, SystemNowUs,
+        Core core{*storage,
+                  Catalog::Game(),
+                  *scoreCheck,
+                  SystemNowUs,
                   {std::chrono::seconds(options.sessionLifetimeS), std::chrono::seconds(600)}};
         RateLimiter limiter(options.playerRate, options.playerBurst, SystemNowUs);
+        MemoryBuckets doorBuckets(SystemNowUs);
+        DoorLimits door(options.door, doorBuckets);
+        Readiness readiness(*storage, SystemNowUs);
         Metrics metrics;
         const std::unique_ptr<FlightStore> ghostFlights = MakeSqlFlights(storage->Engine());
         core.ghostFlights = ghostFlights.get();
-        ApiContext api{core, limiter, metrics};
-        HttpServer server(api, options.tls, {options.threads});
+        ApiContext api{core, limiter, metrics, door, readiness, options.metricsFrom};
+        Router router(api);
+        HttpServer server(router, options.tls, options.transport);
         const int port = server.Bind(options.host, options.port);
 
         std::atomic<bool> served{false};
@@ -100,12 +109,25 @@ int main(int argc, char** argv) {
             const timespec poll{0, 100'000'000};
             while (!served.load()) {
                 const int received = sigtimedwait(&stopSignals, nullptr, &poll);
-                if (received == SIGTERM || received == SIGINT) {
-                    ServerLog::Info(received == SIGTERM ? "SIGTERM: finishing the requests in flight"
-                                                        : "SIGINT: finishing the requests in flight");
-                    server.Stop();
-                    return;
+                if (received != SIGTERM && received != SIGINT) continue;
+                const char* name = received == SIGTERM ? "SIGTERM" : "SIGINT";
+                // A balancer that checks /readyz sends no more, while what it already sends
+                // is still served; then the listener closes.
+                readiness.Drain();
+                if (options.drainSeconds > 0) {
+                    ServerLog::Info(std::string(name) + ": draining for " +
+                                    std::to_string(options.drainSeconds) + " s");
+                    const auto until =
+                        std::chrono::steady_clock::now() + std::chrono::seconds(options.drainSeconds);
+                    const timespec step{0, 50'000'000};
+                    while (std::chrono::steady_clock::now() < until) {
+                        const int again = sigtimedwait(&stopSignals, nullptr, &step);
+                        if (again == SIGTERM || again == SIGINT) break;  // asked twice: stop now
+                    }
                 }
+                ServerLog::Info(std::string(name) + ": finishing the requests in flight");
+                server.Stop();
+                return;
             }
         });
 

@@ -4,7 +4,10 @@
 #include <optional>
 #include <string>
 #include <variant>
+#include <vector>
 
+#include "server/api/door_limits.h"
+#include "server/base/address_range.h"
 #include "server/http/http_server.h"
 
 // A SQLite connection is a file handle and a page cache, one a request thread costs little; a
@@ -18,9 +21,12 @@ struct ServerOptions {
     std::string database = "sqlite:skyrocket-server.db";  // sqlite:FILE or postgresql://...
     std::optional<TlsFiles> tls;
     int sessionLifetimeS = 3600;
-    double playerRate = 10;   // requests a second, on average
-    double playerBurst = 60;  // requests at once, after a quiet spell
-    int threads = 128;
+    double playerRate = 10;      // requests a second, on average
+    double playerBurst = 60;     // requests at once, after a quiet spell
+    TransportOptions transport;  // threads, deadlines, limits of the HTTP layer
+    DoorRules door;              // the calls anyone may make, per client address and in all
+    std::vector<AddressRange> metricsFrom = LoopbackRanges();  // who may read GET /metrics
+    int drainSeconds = 0;         // after SIGTERM, /readyz answers 503 this long before the listener closes
     int databaseConnections = 0;  // 0: the engine's own default (kSqliteConnections, kPostgresConnections)
     bool scoreCheck = true;       // off: every score is ranked as it comes, unverified
     int checkWorkers = 2;         // processes flying replays; 0: the server flies them itself, one at a time

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <chrono>
 
+#include "server/api/requests.h"
 #include "server/base/server_log.h"
 #include "server/core/core_players.h"
 #include "server/core/secrets.h"
@@ -13,49 +14,50 @@ namespace {
 
 int StatusOf(RefusalKind kind) {
     switch (kind) {
-        case RefusalKind::BadRequest: return 400;
-        case RefusalKind::Unauthorized: return 401;
-        case RefusalKind::Forbidden: return 403;
-        case RefusalKind::NotFound: return 404;
-        case RefusalKind::Conflict: return 409;
-        case RefusalKind::TooLarge: return 413;
-        case RefusalKind::Unprocessable: return 422;
-        case RefusalKind::PreconditionRequired: return 428;
-        case RefusalKind::TooManyRequests: return 429;
-        case RefusalKind::Unavailable: return 503;
+        case RefusalKind::BadRequest:
+            return 400;
+        case RefusalKind::Unauthorized:
+            return 401;
+        case RefusalKind::Forbidden:
+            return 403;
+        case RefusalKind::NotFound:
+            return 404;
+        case RefusalKind::Conflict:
+            return 409;
+        case RefusalKind::TooLarge:
+            return 413;
+        case RefusalKind::Unprocessable:
+            return 422;
+        case RefusalKind::PreconditionRequired:
+            return 428;
+        case RefusalKind::TooManyRequests:
+            return 429;
+        case RefusalKind::Unavailable:
+            return 503;
     }
     return 400;
 }
 
-/// The text of an error the library answers by itself, before any route runs.
-const char* LibraryErrorText(int status) {
-    switch (status) {
-        case 400: return "the request cannot be read (a POST or PUT without a body still needs Content-Length: 0)";
-        case 404: return "no such endpoint";
-        case 413: return "the body is too large";
-        case 414: return "the request line is too long";
-        default: return "the request was refused";
-    }
-}
-
 /// The bearer token of the Authorization header; Unauthorized without one.
-std::string BearerToken(const httplib::Request& request) {
-    const std::string header = request.get_header_value("Authorization");
+std::string BearerToken(const Request& request) {
+    const std::string_view header = request.Header("Authorization").value_or("");
     constexpr std::string_view kScheme = "Bearer ";
     if (header.empty()) throw Refusal(RefusalKind::Unauthorized, "a session token is needed");
-    if (header.size() <= kScheme.size() || !std::equal(kScheme.begin(), kScheme.end(), header.begin(), [](char a, char b) {
+    if (header.size() <= kScheme.size() ||
+        !std::equal(kScheme.begin(), kScheme.end(), header.begin(), [](char a, char b) {
             return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
         }))
         throw Refusal(RefusalKind::Unauthorized, "the Authorization header is not a bearer token");
-    std::string token = header.substr(kScheme.size());
+    std::string token(header.substr(kScheme.size()));
     if (!IsSecretForm(token)) throw Refusal(RefusalKind::Unauthorized, "unknown session");
     return token;
 }
 
-Reply Answer(ApiContext& api, const Route& route, const httplib::Request& request) {
+Reply Answer(ApiContext& api, const Route& route, const Request& request) {
     try {
         if (request.body.size() > route.maxBody)
-            throw Refusal(RefusalKind::TooLarge, "the body is larger than " + std::to_string(route.maxBody) + " bytes");
+            throw Refusal(RefusalKind::TooLarge,
+                          "the body is larger than " + std::to_string(route.maxBody) + " bytes");
         Call call{request, api, {}};
         if (route.caller == Caller::Player) {
             call.player = Authenticate(api.core, BearerToken(request));
@@ -75,17 +77,54 @@ Reply Answer(ApiContext& api, const Route& route, const httplib::Request& reques
     }
 }
 
-void Send(const Reply& reply, httplib::Response& response) {
-    response.status = reply.status;
-    response.set_content(reply.body, reply.contentType.c_str());
-    for (const auto& [name, value] : reply.headers) response.set_header(name.c_str(), value);
+/// A pattern's segments: literal text, or "" for a captured id.
+std::vector<std::string> Segments(std::string pattern) {
+    // The capture holds a slash of its own: stand it in by one character no path has.
+    constexpr std::string_view kCapture = "([^/]+)";
+    for (auto at = pattern.find(kCapture); at != std::string::npos; at = pattern.find(kCapture))
+        pattern.replace(at, kCapture.size(), "\x01");
+    std::vector<std::string> segments;
+    for (std::size_t at = 1; at <= pattern.size();) {
+        const auto slash = std::min(pattern.find('/', at), pattern.size());
+        const std::string segment = pattern.substr(at, slash - at);
+        segments.push_back(segment == "\x01" ? std::string() : segment);
+        at = slash + 1;
+    }
+    return segments;
+}
+
+/// The path's segments, between its slashes; none for a path that does not begin with one.
+std::vector<std::string_view> PathSegments(std::string_view path) {
+    std::vector<std::string_view> parts;
+    if (path.empty() || path.front() != '/') return parts;
+    for (std::size_t at = 1; at <= path.size();) {
+        const auto slash = std::min(path.find('/', at), path.size());
+        parts.push_back(path.substr(at, slash - at));
+        at = slash + 1;
+    }
+    return parts;
+}
+
+/// Whether the parts are of the pattern's segments; its ids, percent-decoded, in `captures`.
+bool MatchSegments(const std::vector<std::string>& segments, const std::vector<std::string_view>& parts,
+                   std::vector<std::string>& captures) {
+    if (parts.empty() || segments.size() != parts.size()) return false;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        if (!segments[i].empty()) {
+            if (segments[i] != parts[i]) return false;
+            continue;
+        }
+        auto decoded = PercentDecode(parts[i], false);
+        if (parts[i].empty() || !decoded) return false;  // an empty id, or a broken escape, names nothing
+        captures.push_back(std::move(*decoded));
+    }
+    return true;
 }
 
 }  // namespace
 
 std::optional<std::string> Call::Query(const char* name) const {
-    if (!request.has_param(name)) return std::nullopt;
-    return request.get_param_value(name);
+    return request.Query(name);
 }
 
 void Call::RequireSelf(const std::optional<std::string>& playerId) const {
@@ -96,12 +135,6 @@ void Call::RequireSelf(const std::optional<std::string>& playerId) const {
 void Call::Throttle(const std::string& playerId) const {
     if (int wait = api.limiter.Take(playerId); wait > 0)
         throw Refusal(RefusalKind::TooManyRequests, "too many requests; try again later", wait);
-}
-
-Reply Reply::Json(const OrderedJson& json, int status) { return {status, ToCompactJson(json), "application/json", {}}; }
-
-Reply Reply::Text(std::string text, std::string contentType) {
-    return {200, std::move(text), std::move(contentType), {}};
 }
 
 Reply RefusalReply(const Refusal& refusal, OrderedJson more) {
@@ -115,33 +148,61 @@ Reply RefusalReply(const Refusal& refusal, OrderedJson more) {
     return reply;
 }
 
-void AddRoutes(httplib::Server& server, ApiContext& api) {
-    std::vector<Route> routes;
-    // The library tries the patterns in order: the requests that come most often first.
+std::optional<std::vector<std::string>> PathCaptures(std::string_view pattern, std::string_view path) {
+    std::vector<std::string> captures;
+    if (!MatchSegments(Segments(std::string(pattern)), PathSegments(path), captures)) return std::nullopt;
+    return captures;
+}
+
+struct Router::Compiled {
+    Route route;
+    std::vector<std::string> segments;  // "" where an id is captured
+    int metricsId = 0;
+};
+
+Router::Router(ApiContext& api) : api_(api) {
+    // Tried in order: the requests that come most often first.
     for (auto group :
          {LeaderboardRoutes, PlayerRoutes, AchievementRoutes, SavedGameRoutes, FlightRoutes, ServiceRoutes})
-        for (auto& route : group()) routes.push_back(std::move(route));
+        for (auto& route : group()) {
+            const int id = api.metrics.AddRoute(route.method + " " + route.label);
+            std::vector<std::string> segments = Segments(route.pattern);
+            routes_.push_back({std::move(route), std::move(segments), id});
+        }
+    unmatched_ = api.metrics.AddRoute("unmatched");
+}
 
-    for (const Route& route : routes) {
-        const int id = api.metrics.AddRoute(route.method + " " + route.label);
-        auto handler = [&api, route, id](const httplib::Request& request, httplib::Response& response) {
-            Metrics::InFlight inFlight(api.metrics);
-            const auto start = std::chrono::steady_clock::now();
-            const Reply reply = Answer(api, route, request);
-            Send(reply, response);
-            api.metrics.Count(id, reply.status,
-                              std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-        };
-        if (route.method == "GET") server.Get(route.pattern, handler);
-        if (route.method == "POST") server.Post(route.pattern, handler);
-        if (route.method == "PUT") server.Put(route.pattern, handler);
-        if (route.method == "PATCH") server.Patch(route.pattern, handler);
+Router::~Router() = default;
+
+const Router::Compiled* Router::Find(const Request& request, std::vector<std::string>* captures) const {
+    const std::vector<std::string_view> parts = PathSegments(request.Path());
+    for (const Compiled& compiled : routes_) {
+        if (compiled.route.method != request.method) continue;
+        std::vector<std::string> found;
+        if (!MatchSegments(compiled.segments, parts, found)) continue;
+        if (captures) *captures = std::move(found);
+        return &compiled;
     }
+    return nullptr;
+}
 
-    const int unmatched = api.metrics.AddRoute("unmatched");
-    server.set_error_handler([&api, unmatched](const httplib::Request&, httplib::Response& response) {
-        if (!response.body.empty()) return;  // a route's own answer
-        response.set_content(ToCompactJson({{"error", LibraryErrorText(response.status)}}), "application/json");
-        api.metrics.Count(unmatched, response.status, 0);
-    });
+std::size_t Router::BodyLimit(const Request& head) const {
+    // A request no route takes may still carry a small body: it is read and answered 404.
+    const Compiled* compiled = Find(head, nullptr);
+    return compiled ? std::max(compiled->route.maxBody, Limits::kSmallBody) : Limits::kSmallBody;
+}
+
+Reply Router::Handle(Request& request) {
+    Metrics::InFlight inFlight(api_.metrics);
+    const auto start = std::chrono::steady_clock::now();
+    const Compiled* compiled = Find(request, &request.captures);
+    Reply reply =
+        compiled ? Answer(api_, compiled->route, request) : Reply::Json({{"error", "no such endpoint"}}, 404);
+    api_.metrics.Count(compiled ? compiled->metricsId : unmatched_, reply.status,
+                       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    return reply;
+}
+
+void Router::Refused(int status) {
+    api_.metrics.Count(unmatched_, status, 0);
 }

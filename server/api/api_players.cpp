@@ -8,6 +8,7 @@ std::vector<Route> PlayerRoutes() {
     return {
         {"POST", "/v1/players", "/v1/players", Caller::Anyone, Limits::kSmallBody,
          [](Call& call) {
+             call.api.door.CreatePlayer(call.Client());
              const NameRequest request = ReadNameRequest(call.request.body);
              if (request.playerId) throw Refusal(RefusalKind::BadRequest, "unknown member \"playerId\"");
              const Credentials created = CreatePlayer(call.core(), request.name);
@@ -15,10 +16,17 @@ std::vector<Route> PlayerRoutes() {
          }},
         {"POST", "/v1/sessions", "/v1/sessions", Caller::Anyone, Limits::kSmallBody,
          [](Call& call) {
+             // Counted for the address that asks, never for the player it names, so that no one
+             // else's wrong secrets can keep the owner out.
+             call.api.door.OpenSession(call.Client());
              const SessionRequest request = ReadSessionRequest(call.request.body);
-             call.Throttle(request.playerId);
-             const SessionGrant session = OpenSession(call.core(), request.playerId, request.secret);
-             return Reply::Json({{"token", session.token}, {"expiresInS", session.expiresInS}});
+             try {
+                 const SessionGrant session = OpenSession(call.core(), request.playerId, request.secret);
+                 return Reply::Json({{"token", session.token}, {"expiresInS", session.expiresInS}});
+             } catch (const Refusal& refusal) {
+                 if (refusal.Kind() == RefusalKind::Unauthorized) call.api.door.WrongSecret(call.Client());
+                 throw;
+             }
          }},
         {"GET", "/v1/players/me", "/v1/players/me", Caller::Player, 0,
          [](Call& call) {
@@ -26,7 +34,8 @@ std::vector<Route> PlayerRoutes() {
              OrderedJson boards = OrderedJson::object();
              for (const auto& board : profile.boards)
                  boards[board.board] = {{"best", board.best}, {"rank", board.rank}};
-             return Reply::Json({{"playerId", call.player}, {"name", profile.name}, {"leaderboards", std::move(boards)}});
+             return Reply::Json(
+                 {{"playerId", call.player}, {"name", profile.name}, {"leaderboards", std::move(boards)}});
          }},
         {"PATCH", "/v1/players/me", "/v1/players/me", Caller::Player, Limits::kSmallBody,
          [](Call& call) {
@@ -42,6 +51,7 @@ std::vector<Route> PlayerRoutes() {
          }},
         {"POST", "/v1/link", "/v1/link", Caller::Anyone, Limits::kSmallBody,
          [](Call& call) {
+             call.api.door.RedeemLinkCode(call.Client());
              const LinkRequest request = ReadLinkRequest(call.request.body);
              const Credentials linked = RedeemLinkCode(call.core(), request.code);
              return Reply::Json({{"playerId", linked.playerId}, {"secret", linked.secret}});

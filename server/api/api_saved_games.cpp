@@ -8,7 +8,8 @@ namespace {
 std::string NameOf(Call& call) {
     std::string name = call.PathPart(1);
     if (!IsSavedGameName(name))
-        throw Refusal(RefusalKind::BadRequest, "a saved game's name is 1 to 64 letters, digits, '.', '_' or '-'");
+        throw Refusal(RefusalKind::BadRequest,
+                      "a saved game's name is 1 to 64 letters, digits, '.', '_' or '-'");
     return name;
 }
 
@@ -48,18 +49,21 @@ std::vector<Route> SavedGameRoutes() {
              const SavedGame game = LoadSavedGame(call.core(), call.player, NameOf(call));
              return WithVersionTag(Reply::Json(Copy(game)), game.version);
          }},
-        {"PUT", R"(/v1/saved-games/([^/]+))", "/v1/saved-games/{name}", Caller::Player, Limits::kSavedGameBody,
+        {"PUT", R"(/v1/saved-games/([^/]+))", "/v1/saved-games/{name}", Caller::Player,
+         Limits::kSavedGameBody,
          [](Call& call) {
              const std::string name = NameOf(call);
-             if (!call.request.has_header("If-Match"))
+             const auto ifMatch = call.request.Header("If-Match");
+             if (!ifMatch)
                  throw Refusal(RefusalKind::PreconditionRequired,
                                "a saved-game write names the version it is based on in If-Match");
-             const std::int64_t basedOn = ReadIfMatch(call.request.get_header_value("If-Match"));
+             const std::int64_t basedOn = ReadIfMatch(*ifMatch);
              const SavedGameRequest request = ReadSavedGameRequest(call.request.body);
              call.RequireSelf(request.playerId);
              if (request.version && *request.version != basedOn)
                  throw Refusal(RefusalKind::BadRequest, "the body's version is not the one in If-Match");
-             const SavedGameWriteOutcome outcome = WriteSavedGame(call.core(), call.player, name, basedOn, request.write);
+             const SavedGameWriteOutcome outcome =
+                 WriteSavedGame(call.core(), call.player, name, basedOn, request.write);
              if (!outcome.written) {
                  const Refusal stale(RefusalKind::Conflict, "the saved game is at version " +
                                                                 std::to_string(outcome.current.version) +

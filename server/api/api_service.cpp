@@ -1,4 +1,4 @@
-// GET /v1/catalog, GET /healthz, GET /metrics.
+// GET /v1/catalog, GET /healthz, GET /readyz, GET /metrics.
 #include "server/api/api.h"
 
 namespace {
@@ -35,7 +35,19 @@ std::vector<Route> ServiceRoutes() {
              }
              return Reply::Text("ok");
          }},
+        {"GET", "/readyz", "/readyz", Caller::Anyone, 0,
+         [](Call& call) {
+             const std::string problem = call.api.readiness.Problem();
+             if (problem.empty()) return Reply::Text("ready");
+             Reply down = Reply::Text(problem + "\n");
+             down.status = 503;
+             return down;
+         }},
         {"GET", "/metrics", "/metrics", Caller::Anyone, 0,
-         [](Call& call) { return Reply::Text(call.api.metrics.Render(), "text/plain; version=0.0.4"); }},
+         [](Call& call) {
+             if (!InAnyRange(call.api.metricsFrom, call.request.peer))
+                 throw Refusal(RefusalKind::Forbidden, "the metrics are not served to this address");
+             return Reply::Text(call.api.metrics.Render(), "text/plain; version=0.0.4");
+         }},
     };
 }

@@ -4,6 +4,7 @@
 #include <limits>
 #include <set>
 
+#include "platform/base/display_name.h"
 #include "platform/base/json.h"
 #include "platform/base/utf8.h"
 #include "server/core/refusal.h"
@@ -11,7 +12,9 @@
 
 namespace {
 
-[[noreturn]] void Bad(const std::string& text) { throw Refusal(RefusalKind::BadRequest, text); }
+[[noreturn]] void Bad(const std::string& text) {
+    throw Refusal(RefusalKind::BadRequest, text);
+}
 
 /// A request body: one JSON object, read member by member. Every member read is ticked off, so
 /// that Finish can refuse the ones the endpoint does not know.
@@ -30,14 +33,16 @@ public:
         const Json& value = Member(member);
         if (!value.is_string()) Bad(std::string("\"") + member + "\" is not a text");
         std::string text = value.get<std::string>();
-        if (text.find('\0') != std::string::npos) Bad(std::string("\"") + member + "\" holds a NUL character");
+        if (text.find('\0') != std::string::npos)
+            Bad(std::string("\"") + member + "\" holds a NUL character");
         return text;
     }
 
     std::int64_t Integer(const char* member) {
         const Json& value = Member(member);
         if (!value.is_number_integer()) Bad(std::string("\"") + member + "\" is not an integer");
-        if (value.is_number_unsigned() && value.get<std::uint64_t>() > std::numeric_limits<std::int64_t>::max())
+        if (value.is_number_unsigned() &&
+            value.get<std::uint64_t>() > std::numeric_limits<std::int64_t>::max())
             Bad(std::string("\"") + member + "\" is out of range");
         return value.get<std::int64_t>();
     }
@@ -83,9 +88,9 @@ private:
 };
 
 std::string CheckedName(BodyReader& body) {
-    std::string name = body.Text("name");
-    if (auto problem = NameProblem(name)) Bad(*problem);
-    return name;
+    DisplayName checked = CheckDisplayName(body.Text("name"));
+    if (!checked.problem.empty()) Bad(checked.problem);
+    return std::move(checked.name);
 }
 
 std::size_t CodePoints(std::string_view text) {
@@ -97,24 +102,16 @@ std::size_t CodePoints(std::string_view text) {
 }  // namespace
 
 std::optional<std::string> NameProblem(std::string_view name) {
-    std::size_t at = 0, characters = 0;
-    while (at < name.size()) {
-        auto c = NextCodePoint(name, at);
-        if (!c) return "the name is not UTF-8";
-        if (IsUnprintable(*c)) return "the name holds a character that cannot be shown";
-        ++characters;
-    }
-    if (characters == 0) return "the name is empty";
-    if (characters > Limits::kNameCharacters) return "the name is longer than 24 characters";
-    if (name.front() == ' ' || name.back() == ' ') return "the name begins or ends with a space";
-    return std::nullopt;
+    DisplayName checked = CheckDisplayName(name);
+    if (checked.problem.empty()) return std::nullopt;
+    return checked.problem;
 }
 
 bool IsSavedGameName(std::string_view name) {
     if (name.empty() || name.size() > Limits::kSavedGameNameCharacters) return false;
     for (char c : name)
-        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '_' ||
-              c == '-'))
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+              c == '_' || c == '-'))
             return false;
     return true;
 }
@@ -193,7 +190,8 @@ SavedGameRequest ReadSavedGameRequest(std::string_view body) {
 }
 
 std::int64_t ReadIfMatch(std::string_view header) {
-    if (header.size() >= 2 && header.front() == '"' && header.back() == '"') header = header.substr(1, header.size() - 2);
+    if (header.size() >= 2 && header.front() == '"' && header.back() == '"')
+        header = header.substr(1, header.size() - 2);
     std::int64_t version = -1;
     auto [end, ec] = std::from_chars(header.data(), header.data() + header.size(), version);
     if (header.empty() || ec != std::errc() || end != header.data() + header.size() || version < 0)

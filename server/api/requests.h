@@ -13,8 +13,8 @@
 
 /// The limits on what a request may carry.
 namespace Limits {
-inline constexpr std::size_t kSmallBody = 4 * 1024;             // every body without bytes in it
-inline constexpr std::size_t kScoreBody = 512 * 1024;           // a score with its replay
+inline constexpr std::size_t kSmallBody = 4 * 1024;                // every body without bytes in it
+inline constexpr std::size_t kScoreBody = 512 * 1024;              // a score with its replay
 inline constexpr std::size_t kSavedGameBody = 1024 * 1024 + 4096;  // a saved game with its cover
 inline constexpr std::size_t kReplayBytes = 256 * 1024;
 inline constexpr std::size_t kSavedDataBytes = 256 * 1024;
@@ -26,8 +26,8 @@ inline constexpr int kMaxEntries = 100;  // the `limit` of top and around-me
 inline constexpr int kDefaultEntries = 10;
 }  // namespace Limits
 
-/// Why a display name is refused, or nullopt when it is fine: 1 to 24 characters of valid
-/// UTF-8, none of them a control or a bidirectional override, no space at either end.
+/// Why a display name is refused, or nullopt when it is fine (platform/base/display_name.h: the
+/// game's own rule). A name taken is kept in NFC, as ReadNameRequest gives it.
 std::optional<std::string> NameProblem(std::string_view name);
 
 /// Whether the text can name a saved game: 1 to 64 letters, digits, '.', '_' or '-'.

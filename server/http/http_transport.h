@@ -1,43 +1,25 @@
-// How the server's HTTP listens: the thread pool, keep-alive, Nagle and the listen backlog.
-// The bench's bare handler uses the same, so the two are measured on equal terms.
+// How the server's HTTP reads and answers: its threads and queue, its deadlines and its limits.
+// The bench's bare handler runs on the same transport, so the two are measured on equal terms.
 #pragma once
 
-#include <httplib.h>
-#include <sys/socket.h>
+#include <chrono>
+#include <cstddef>
+#include <vector>
 
-#include <string>
+#include "server/base/address_range.h"
 
-/// The transport's settings.
+/// The transport's settings; each is an option of skyrocket-server (docs/design.md, section 11).
 struct TransportOptions {
-    int threads = 128;  // a kept-alive connection holds a thread while it is open
-};
-
-/// Applies the transport settings to a server not yet listening.
-inline void ConfigureTransport(httplib::Server& server, const TransportOptions& options) {
-    const int threads = options.threads;
-    server.new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<std::size_t>(threads)); };
-    server.set_tcp_nodelay(true);        // a small answer goes out at once, not after the client's ACK
-    server.set_keep_alive_max_count(1000);
-    server.set_keep_alive_timeout(2);    // an idle connection frees its thread, and a stop waits, 2 s at most
-    server.set_read_timeout(5);
-    server.set_write_timeout(5);
-}
-
-/// A server whose listening socket takes a full backlog: the library's five would make a
-/// crowd of clients connecting at once wait a second for a retried SYN.
-template <class Base>
-class Listener : public Base {
-public:
-    using Base::Base;
-
-    /// Binds host:port (port 0: any free port) and returns the port; -1 when it cannot.
-    int Bind(const std::string& host, int port) {
-        int bound = port;
-        if (port == 0)
-            bound = this->bind_to_any_port(host);
-        else if (!this->bind_to_port(host, port))
-            bound = -1;
-        if (bound > 0) ::listen(this->svr_sock_, SOMAXCONN);
-        return bound;
-    }
+    int ioThreads = 4;                    // threads that read and write every connection
+    int workers = 64;                     // threads that run the handlers (which may wait for the store)
+    std::size_t queuedRequests = 1024;    // requests read and waiting for a worker; past them, 503
+    std::chrono::seconds headerTime{10};  // from a request's first byte to the end of its header
+    std::chrono::seconds bodyTime{30};    // to read a body, and to write an answer
+    std::chrono::seconds idleTime{20};    // a kept-alive connection with no request coming
+    std::size_t headerBytes = 16 * 1024;  // the whole header, request line included
+    std::size_t headerFields = 64;
+    std::size_t uriBytes = 4096;
+    int connections = 16384;                  // at once, in all (lowered to what the descriptors allow)
+    int connectionsPerAddress = 64;           // at once, from one client address (an IPv6 /64)
+    std::vector<AddressRange> forwardedFrom;  // balancers whose X-Forwarded-For names the client
 };

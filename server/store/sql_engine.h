@@ -66,6 +66,9 @@ public:
     virtual void Write(const Work& work) = 0;
     /// Like Write, and no other server process runs its own Migrate at the same time.
     virtual void Migrate(const Work& work) = 0;
+    /// Whether the disk under the database has room for writes to come (true where the engine
+    /// cannot tell: a server's database says so by failing the write).
+    virtual bool HasRoom() const { return true; }
     /// One statement on its own, a read or a write; the cheapest path to the database.
     virtual SqlResult RunOne(std::string_view sql, const std::vector<SqlValue>& params, bool writes) = 0;
 };

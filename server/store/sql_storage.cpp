@@ -21,7 +21,8 @@ const std::string kEntryColumns =
     "SELECT s.player_id, p.name, s.best, "
     "CASE WHEN EXISTS (SELECT 1 FROM replays r WHERE r.board = s.board AND r.player_id = s.player_id) "
     "THEN 1 ELSE 0 END, s.verified";
-const std::string kEntriesOfBoard = kEntryColumns + " FROM scores s JOIN players p ON p.id = s.player_id WHERE s.board = $1 ";
+const std::string kEntriesOfBoard =
+    kEntryColumns + " FROM scores s JOIN players p ON p.id = s.player_id WHERE s.board = $1 ";
 /// The rank of the entry s: the entries ahead of it, counted through the rank index, are those
 /// with a higher best or the same best reached earlier (and, for the same instant, a smaller id).
 const std::string kRankOfEntry =
@@ -53,8 +54,8 @@ SqlStorage::SqlStorage(std::unique_ptr<SqlEngine> engine) : engine_(std::move(en
 
 // [SECTION] Players, credentials, sessions, link codes ----------------------------------------
 
-void SqlStorage::CreatePlayer(const std::string& playerId, const std::string& name, const std::string& secretHash,
-                              std::int64_t nowUs) {
+void SqlStorage::CreatePlayer(const std::string& playerId, const std::string& name,
+                              const std::string& secretHash, std::int64_t nowUs) {
     engine_->Write([&](SqlSession& session) {
         session.Run("INSERT INTO players(id, name, created_at) VALUES($1, $2, $3)", {playerId, name, nowUs});
         session.Run("INSERT INTO credentials(secret_hash, player_id, created_at) VALUES($1, $2, $3)",
@@ -69,8 +70,8 @@ bool SqlStorage::HasCredential(const std::string& playerId, const std::string& s
                 .rows.empty();
 }
 
-void SqlStorage::AddSession(const std::string& tokenHash, const std::string& playerId, std::int64_t expiresAtUs,
-                            std::int64_t nowUs) {
+void SqlStorage::AddSession(const std::string& tokenHash, const std::string& playerId,
+                            std::int64_t expiresAtUs, std::int64_t nowUs) {
     engine_->Write([&](SqlSession& session) {
         session.Run("DELETE FROM sessions WHERE player_id = $1 AND expires_at <= $2", {playerId, nowUs});
         session.Run("INSERT INTO sessions(token_hash, player_id, expires_at) VALUES($1, $2, $3)",
@@ -79,8 +80,8 @@ void SqlStorage::AddSession(const std::string& tokenHash, const std::string& pla
 }
 
 std::optional<Storage::Session> SqlStorage::FindSession(const std::string& tokenHash) {
-    auto result =
-        engine_->RunOne("SELECT player_id, expires_at FROM sessions WHERE token_hash = $1", {tokenHash}, false);
+    auto result = engine_->RunOne("SELECT player_id, expires_at FROM sessions WHERE token_hash = $1",
+                                  {tokenHash}, false);
     if (result.rows.empty()) return std::nullopt;
     return Session{result.rows[0].Text(0), result.rows[0].Int(1)};
 }
@@ -104,12 +105,12 @@ void SqlStorage::ReplaceLinkCode(const std::string& playerId, const std::string&
     });
 }
 
-std::optional<std::string> SqlStorage::RedeemLinkCode(const std::string& codeHash, const std::string& secretHash,
-                                                      std::int64_t nowUs) {
+std::optional<std::string> SqlStorage::RedeemLinkCode(const std::string& codeHash,
+                                                      const std::string& secretHash, std::int64_t nowUs) {
     std::optional<std::string> playerId;
     engine_->Write([&](SqlSession& session) {
-        auto found =
-            session.Run("SELECT player_id FROM link_codes WHERE code_hash = $1 AND expires_at > $2", {codeHash, nowUs});
+        auto found = session.Run("SELECT player_id FROM link_codes WHERE code_hash = $1 AND expires_at > $2",
+                                 {codeHash, nowUs});
         if (found.rows.empty()) return;
         playerId = found.rows[0].Text(0);
         session.Run("DELETE FROM link_codes WHERE code_hash = $1", {codeHash});
@@ -128,12 +129,14 @@ BestScore SqlStorage::SubmitScore(const std::string& board, const std::string& p
         // A score equal to the best does not replace it: the earlier time keeps its place.
         auto kept = session.Run(
             "INSERT INTO scores(board, player_id, best, reached_at, verified) VALUES($1, $2, $3, $4, $5) "
-            "ON CONFLICT(board, player_id) DO UPDATE SET best = excluded.best, reached_at = excluded.reached_at, "
+            "ON CONFLICT(board, player_id) DO UPDATE SET best = excluded.best, reached_at = "
+            "excluded.reached_at, "
             "verified = excluded.verified WHERE excluded.best > scores.best "
             "RETURNING best",
             {board, playerId, score, nowUs, std::int64_t{verified}});
         if (kept.rows.empty()) {
-            auto stored = session.Run("SELECT best FROM scores WHERE board = $1 AND player_id = $2", {board, playerId});
+            auto stored =
+                session.Run("SELECT best FROM scores WHERE board = $1 AND player_id = $2", {board, playerId});
             best = {stored.rows.at(0).Int(0), false};
             return;
         }
@@ -158,10 +161,12 @@ std::optional<BoardEntry> SqlStorage::EntryOf(const std::string& board, const st
 }
 
 std::vector<BoardEntry> SqlStorage::Top(const std::string& board, int limit) {
-    auto result = engine_->RunOne(kEntriesOfBoard + "ORDER BY s.best DESC, s.reached_at, s.player_id LIMIT $2",
-                                  {board, std::int64_t{limit}}, false);
+    auto result =
+        engine_->RunOne(kEntriesOfBoard + "ORDER BY s.best DESC, s.reached_at, s.player_id LIMIT $2",
+                        {board, std::int64_t{limit}}, false);
     std::vector<BoardEntry> entries;
-    for (const auto& row : result.rows) entries.push_back(ReadEntry(row, static_cast<std::int64_t>(entries.size()) + 1));
+    for (const auto& row : result.rows)
+        entries.push_back(ReadEntry(row, static_cast<std::int64_t>(entries.size()) + 1));
     return entries;
 }
 
@@ -222,7 +227,8 @@ AchievementProgress SqlStorage::ReportProgress(const std::string& playerId, cons
     std::vector<SqlValue> params{playerId, achievement, percent, std::monostate{}};
     if (percent >= 100.0) params[3] = nowUs;
     auto result = engine_->RunOne(
-        "INSERT INTO achievements(player_id, achievement, percent, unlocked_at, reports) VALUES($1, $2, $3, $4, 1) "
+        "INSERT INTO achievements(player_id, achievement, percent, unlocked_at, reports) VALUES($1, $2, $3, "
+        "$4, 1) "
         "ON CONFLICT(player_id, achievement) DO UPDATE SET reports = achievements.reports + 1, "
         "percent = CASE WHEN excluded.percent > achievements.percent THEN excluded.percent "
         "ELSE achievements.percent END, "
@@ -235,7 +241,8 @@ AchievementProgress SqlStorage::ReportProgress(const std::string& playerId, cons
 
 std::vector<AchievementProgress> SqlStorage::ProgressOf(const std::string& playerId) {
     auto result = engine_->RunOne(
-        "SELECT achievement, percent, unlocked_at, reports FROM achievements WHERE player_id = $1 ORDER BY achievement",
+        "SELECT achievement, percent, unlocked_at, reports FROM achievements WHERE player_id = $1 ORDER BY "
+        "achievement",
         {playerId}, false);
     std::vector<AchievementProgress> progress;
     for (const auto& row : result.rows)
@@ -249,7 +256,8 @@ std::vector<AchievementProgress> SqlStorage::ProgressOf(const std::string& playe
 namespace {
 
 constexpr const char* kLoadSavedGame =
-    "SELECT data, description, played_time_ms, cover, version FROM saved_games WHERE player_id = $1 AND name = $2";
+    "SELECT data, description, played_time_ms, cover, version FROM saved_games WHERE player_id = $1 AND name "
+    "= $2";
 
 }  // namespace
 
@@ -258,8 +266,8 @@ SavedGame SqlStorage::LoadSavedGame(const std::string& playerId, const std::stri
 }
 
 std::optional<Bytes> SqlStorage::SavedGameData(const std::string& playerId, const std::string& name) {
-    auto result =
-        engine_->RunOne("SELECT data FROM saved_games WHERE player_id = $1 AND name = $2", {playerId, name}, false);
+    auto result = engine_->RunOne("SELECT data FROM saved_games WHERE player_id = $1 AND name = $2",
+                                  {playerId, name}, false);
     if (result.rows.empty()) return std::nullopt;
     return result.rows[0].Blob(0);
 }
@@ -287,13 +295,14 @@ SavedGameWriteOutcome SqlStorage::WriteSavedGame(const std::string& playerId, co
             result = session.Run(
                 "INSERT INTO saved_games(player_id, name, data, description, played_time_ms, cover, version, "
                 "updated_at) VALUES($1, $2, $3, $4, $5, $6, 1, $7) ON CONFLICT(player_id, name) DO NOTHING",
-                {playerId, name, write.data, write.description, write.playedTimeMs, write.cover.value_or(Bytes{}),
-                 nowUs});
+                {playerId, name, write.data, write.description, write.playedTimeMs,
+                 write.cover.value_or(Bytes{}), nowUs});
         } else if (write.cover) {
             result = session.Run(
                 "UPDATE saved_games SET data = $3, description = $4, played_time_ms = $5, cover = $6, "
                 "version = version + 1, updated_at = $7 WHERE player_id = $1 AND name = $2 AND version = $8",
-                {playerId, name, write.data, write.description, write.playedTimeMs, *write.cover, nowUs, basedOn});
+                {playerId, name, write.data, write.description, write.playedTimeMs, *write.cover, nowUs,
+                 basedOn});
         } else {
             result = session.Run(
                 "UPDATE saved_games SET data = $3, description = $4, played_time_ms = $5, "
@@ -313,6 +322,23 @@ SavedGameWriteOutcome SqlStorage::WriteSavedGame(const std::string& playerId, co
 bool SqlStorage::Healthy() {
     try {
         return engine_->RunOne("SELECT 1", {}, false).rows.size() == 1;
+    } catch (const StorageError&) {
+        return false;
+    }
+}
+
+bool SqlStorage::Writable() {
+    if (!engine_->HasRoom()) return false;
+    try {
+        // The newest schema row changed and changed back in one transaction: a real commit (a
+        // page in SQLite's WAL, WAL records flushed in PostgreSQL) that no reader can tell from
+        // none. A value written as it was would not reach the disk: SQLite skips such a write.
+        engine_->Write([](SqlSession& session) {
+            for (const char* step : {"+ 1", "- 1"})
+                session.Run(std::string("UPDATE schema_versions SET applied_at = applied_at ") + step +
+                            " WHERE version = (SELECT MAX(version) FROM schema_versions)");
+        });
+        return true;
     } catch (const StorageError&) {
         return false;
     }

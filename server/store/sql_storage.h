@@ -20,7 +20,8 @@ public:
     std::optional<Session> FindSession(const std::string& tokenHash) override;
     std::optional<std::string> PlayerName(const std::string& playerId) override;
     void RenamePlayer(const std::string& playerId, const std::string& name) override;
-    void ReplaceLinkCode(const std::string& playerId, const std::string& codeHash, std::int64_t expiresAtUs) override;
+    void ReplaceLinkCode(const std::string& playerId, const std::string& codeHash,
+                         std::int64_t expiresAtUs) override;
     std::optional<std::string> RedeemLinkCode(const std::string& codeHash, const std::string& secretHash,
                                               std::int64_t nowUs) override;
 
@@ -32,17 +33,19 @@ public:
     std::vector<PlayerBoard> BoardsOf(const std::string& playerId) override;
     std::optional<Bytes> ReplayOf(const std::string& board, const std::string& playerId) override;
 
-    AchievementProgress ReportProgress(const std::string& playerId, const std::string& achievement, double percent,
-                                       std::int64_t nowUs) override;
+    AchievementProgress ReportProgress(const std::string& playerId, const std::string& achievement,
+                                       double percent, std::int64_t nowUs) override;
     std::vector<AchievementProgress> ProgressOf(const std::string& playerId) override;
 
     SavedGame LoadSavedGame(const std::string& playerId, const std::string& name) override;
     std::optional<Bytes> SavedGameData(const std::string& playerId, const std::string& name) override;
     std::vector<SavedGameSummary> SavedGamesOf(const std::string& playerId) override;
-    SavedGameWriteOutcome WriteSavedGame(const std::string& playerId, const std::string& name, std::int64_t basedOn,
-                                         const SavedGameWrite& write, std::int64_t nowUs) override;
+    SavedGameWriteOutcome WriteSavedGame(const std::string& playerId, const std::string& name,
+                                         std::int64_t basedOn, const SavedGameWrite& write,
+                                         std::int64_t nowUs) override;
 
     bool Healthy() override;
+    bool Writable() override;
 
 private:
     std::unique_ptr<SqlEngine> engine_;

@@ -2,9 +2,11 @@
 // one writing connection whose writes are queued here, rather than in SQLite's busy loop,
 // which waits by sleeping, and committed in groups.
 #include <sqlite3.h>
+#include <sys/statvfs.h>
 
 #include <condition_variable>
 #include <exception>
+#include <filesystem>
 #include <mutex>
 #include <thread>
 #include <unordered_map>
@@ -44,8 +46,8 @@ std::string ToSqliteParameters(std::string_view sql) {
 class SqliteConnection final : public SqlSession {
 public:
     explicit SqliteConnection(const std::string& file) {
-        const int rc = sqlite3_open_v2(file.c_str(), &db_,
-                                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+        const int rc = sqlite3_open_v2(
+            file.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
         if (rc != SQLITE_OK) {
             std::string text = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
             sqlite3_close(db_);
@@ -92,7 +94,9 @@ public:
     bool Reusable() const { return sqlite3_get_autocommit(db_) != 0; }
 
     /// Copies what it can of the WAL into the database file, waiting for no reader or writer.
-    void Checkpoint() { sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr); }
+    void Checkpoint() {
+        sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    }
 
 private:
     sqlite3_stmt* Prepare(std::string_view sql) {
@@ -100,7 +104,8 @@ private:
         if (found != statements_.end()) return found->second;
         sqlite3_stmt* statement = nullptr;
         const std::string text = ToSqliteParameters(sql);
-        const int rc = sqlite3_prepare_v3(db_, text.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &statement, nullptr);
+        const int rc =
+            sqlite3_prepare_v3(db_, text.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &statement, nullptr);
         if (rc != SQLITE_OK) Fail(rc);
         statements_.emplace(std::string(sql), statement);
         return statement;
@@ -118,7 +123,8 @@ private:
             if (bytes->empty())
                 sqlite3_bind_zeroblob(statement, index, 0);
             else
-                sqlite3_bind_blob(statement, index, bytes->data(), static_cast<int>(bytes->size()), SQLITE_STATIC);
+                sqlite3_bind_blob(statement, index, bytes->data(), static_cast<int>(bytes->size()),
+                                  SQLITE_STATIC);
         } else {
             sqlite3_bind_null(statement, index);
         }
@@ -137,12 +143,14 @@ private:
                     values.emplace_back(sqlite3_column_double(statement, c));
                     break;
                 case SQLITE_TEXT:
-                    values.emplace_back(std::string(reinterpret_cast<const char*>(sqlite3_column_text(statement, c)),
-                                                    sqlite3_column_bytes(statement, c)));
+                    values.emplace_back(
+                        std::string(reinterpret_cast<const char*>(sqlite3_column_text(statement, c)),
+                                    sqlite3_column_bytes(statement, c)));
                     break;
                 case SQLITE_BLOB: {
                     auto* data = static_cast<const std::uint8_t*>(sqlite3_column_blob(statement, c));
-                    values.emplace_back(data ? Bytes(data, data + sqlite3_column_bytes(statement, c)) : Bytes());
+                    values.emplace_back(data ? Bytes(data, data + sqlite3_column_bytes(statement, c))
+                                             : Bytes());
                     break;
                 }
                 default:
@@ -163,9 +171,11 @@ private:
 class SqliteEngine final : public SqlEngine {
 public:
     SqliteEngine(std::string file, int maxConnections)
-        : writer_(std::make_unique<SqliteConnection>(file)),
+        : folder_(std::filesystem::absolute(file).parent_path()),
+          writer_(std::make_unique<SqliteConnection>(file)),
           pool_(maxConnections, [file] { return std::make_unique<SqliteConnection>(file); }),
-          checkpointer_([this, connection = std::make_shared<SqliteConnection>(file)] { Checkpoints(*connection); }) {}
+          checkpointer_(
+              [this, connection = std::make_shared<SqliteConnection>(file)] { Checkpoints(*connection); }) {}
 
     ~SqliteEngine() override {
         {
@@ -178,6 +188,14 @@ public:
 
     std::string_view Name() const override { return "sqlite"; }
     std::string_view BytesType() const override { return "BLOB"; }
+
+    bool HasRoom() const override {
+        // A commit can land in WAL pages already allocated, so a full disk shows first in the
+        // WAL growing or the checkpoint: what the folder has left tells it before they fail.
+        struct statvfs disk {};
+        if (statvfs(folder_.c_str(), &disk) != 0) return false;
+        return static_cast<std::uint64_t>(disk.f_bavail) * disk.f_frsize >= kRoomBytes;
+    }
 
     void Read(const Work& work) override {
         Pool::Lease lease(pool_);
@@ -210,7 +228,9 @@ public:
         if (mine.failure) std::rethrow_exception(mine.failure);
     }
 
-    void Migrate(const Work& work) override { Write(work); }  // BEGIN IMMEDIATE shuts out other processes' writers
+    void Migrate(const Work& work) override {
+        Write(work);
+    }  // BEGIN IMMEDIATE shuts out other processes' writers
 
     SqlResult RunOne(std::string_view sql, const std::vector<SqlValue>& params, bool writes) override {
         if (writes) {
@@ -291,6 +311,10 @@ private:
         committing_ = false;
         committed_.notify_all();
     }
+
+    static constexpr std::uint64_t kRoomBytes = 4 * 1024 * 1024;  // less is a full disk
+
+    const std::filesystem::path folder_;
 
     std::unique_ptr<SqliteConnection> writer_;  // used only by the committing writer
     std::mutex queueMutex_;

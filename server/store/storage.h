@@ -84,8 +84,8 @@ public:
     /// Whether the secret (by its hash) is one of the player's credentials.
     virtual bool HasCredential(const std::string& playerId, const std::string& secretHash) = 0;
     /// Adds a session, dropping the player's expired ones.
-    virtual void AddSession(const std::string& tokenHash, const std::string& playerId, std::int64_t expiresAtUs,
-                            std::int64_t nowUs) = 0;
+    virtual void AddSession(const std::string& tokenHash, const std::string& playerId,
+                            std::int64_t expiresAtUs, std::int64_t nowUs) = 0;
     /// The session with this token's hash, expired or not; nullopt for no such session.
     struct Session {
         std::string playerId;
@@ -101,8 +101,8 @@ public:
                                  std::int64_t expiresAtUs) = 0;
     /// Uses up a link code that has not expired by now and gives its player a new credential;
     /// the player's id, or nullopt (and nothing changes) when there is no such code.
-    virtual std::optional<std::string> RedeemLinkCode(const std::string& codeHash, const std::string& secretHash,
-                                                      std::int64_t nowUs) = 0;
+    virtual std::optional<std::string> RedeemLinkCode(const std::string& codeHash,
+                                                      const std::string& secretHash, std::int64_t nowUs) = 0;
 
     // --- Leaderboards ---------------------------------------------------------------------------
     /// Keeps the score when it beats the player's best on the board (with the replay, when the
@@ -115,7 +115,8 @@ public:
     virtual std::vector<BoardEntry> Top(const std::string& board, int limit) = 0;
     /// Up to `limit` entries in rank order around the player's own, theirs among them; empty
     /// when they have no score on the board.
-    virtual std::vector<BoardEntry> Around(const std::string& board, const std::string& playerId, int limit) = 0;
+    virtual std::vector<BoardEntry> Around(const std::string& board, const std::string& playerId,
+                                           int limit) = 0;
     /// The player's standing on every board they have a score on.
     virtual std::vector<PlayerBoard> BoardsOf(const std::string& playerId) = 0;
     /// The replay kept with the player's best on the board.
@@ -142,4 +143,6 @@ public:
 
     /// Whether the database answers.
     virtual bool Healthy() = 0;
+    /// Whether the database takes a write now: a small one, committed, that changes no value.
+    virtual bool Writable() = 0;
 };

@@ -55,6 +55,16 @@ bool ReadProgress(const fs::path& file, std::map<int, LevelState>& levels, std::
     sqlite3_stmt* select = nullptr;
     ok = ok && sqlite3_prepare_v2(db, "SELECT key, value FROM prefs WHERE key LIKE 'tq2_stage%'", -1, &select,
                                   nullptr) == SQLITE_OK;
+    if (!ok) {
+        // A kill in a first run's first moments can leave the file made and its table not yet:
+        // nothing was stored, so nothing can have gone back (a table lost later shows as levels
+        // that went back, below).
+        const std::string error = db ? sqlite3_errmsg(db) : "cannot open";
+        sqlite3_close(db);
+        if (error.rfind("no such table", 0) == 0) return true;
+        problem = file.filename().string() + ": " + error;
+        return false;
+    }
     while (ok && sqlite3_step(select) == SQLITE_ROW) {
         const std::string key = reinterpret_cast<const char*>(sqlite3_column_text(select, 0));
         if (key.find(".corrupt") != std::string::npos) continue;

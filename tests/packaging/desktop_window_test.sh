@@ -43,12 +43,15 @@ class=$(xprop -id "$window" WM_CLASS)
 wanted=$(sed -n 's/^StartupWMClass=//p' "$entry")
 grep -qF "\"$wanted\"" <<<"$class" || fail "the window's class is '$class'; the menu entry expects $wanted"
 # The window is found by its name as soon as it is made; the game gives it its icon just after.
-has_icon() { xprop -id "$window" _NET_WM_ICON 2>/dev/null | grep -q 'Icon (128 x 128)'; }
+# grep reads xprop's whole answer: with -q it would stop at the match, and xprop, cut off by
+# SIGPIPE, would fail the pipe (pipefail) although the icon is there.
+has_icon() { xprop -id "$window" _NET_WM_ICON 2>/dev/null | grep 'Icon (128 x 128)' >/dev/null; }
+icon=no
 for _ in $(seq 100); do
-  has_icon && break
+  has_icon && { icon=yes; break; }
   sleep 0.1
 done
-has_icon || fail "the window has no 128 x 128 icon"
+[ "$icon" = yes ] || fail "the window has no 128 x 128 icon"
 
 kill -TERM "$play"
 code=0

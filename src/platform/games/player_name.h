@@ -6,13 +6,13 @@
 #include <string>
 #include <string_view>
 
-/// The longest name, in characters.
-inline constexpr std::size_t kPlayerNameCharacters = 24;
+#include "platform/base/display_name.h"
 
-/// The typed name as a service keeps it: spaces at either end dropped; nothing when what is left
-/// is empty, longer than kPlayerNameCharacters characters, not UTF-8, or holds a character that
-/// cannot be shown (a control, a line or paragraph separator, a bidirectional control, a
-/// byte-order mark).
+/// The longest name, in characters.
+inline constexpr std::size_t kPlayerNameCharacters = kDisplayNameCharacters;
+
+/// The typed name as a service keeps it: spaces (any Unicode space) at either end dropped, and
+/// the rest in NFC; nothing when that breaks the display-name rule (display_name.h).
 std::optional<std::string> CleanPlayerName(std::string_view typed);
 
 /// A new player's name: "Pilot-" and four digits from the number, "Pilot-4821".

@@ -1,7 +1,9 @@
 // A small client of the games server for tests and benchmarks: JSON in, status and JSON out.
 #pragma once
 
+#include <arpa/inet.h>
 #include <httplib.h>
+#include <netinet/in.h>
 
 #include <map>
 #include <optional>
@@ -30,7 +32,17 @@ struct TestPlayer {
 
 class ApiClient {
 public:
-    explicit ApiClient(int port) : client_("127.0.0.1", port) {
+    /// A client of the server on 127.0.0.1:port; `from` is the loopback address it connects
+    /// from, another client to the server's limits ("127.0.0.2", ...).
+    explicit ApiClient(int port, const std::string& from = "") : client_("127.0.0.1", port) {
+        if (!from.empty()) {
+            client_.set_socket_options([from](socket_t sock) {
+                sockaddr_in source{};
+                source.sin_family = AF_INET;
+                inet_pton(AF_INET, from.c_str(), &source.sin_addr);
+                bind(sock, reinterpret_cast<const sockaddr*>(&source), sizeof source);
+            });
+        }
         client_.set_keep_alive(true);
         client_.set_tcp_nodelay(true);
         client_.set_connection_timeout(5);

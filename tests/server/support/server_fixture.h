@@ -49,10 +49,15 @@ protected:
 
     /// Arguments the suite starts its servers with, besides --listen and --db.
     virtual std::vector<std::string> ServerArgs() const { return {}; }
+    /// The limits of the calls anyone may make: lifted, for suites that make many players from
+    /// 127.0.0.1; a suite about them says its own.
+    virtual std::vector<std::string> DoorArgs() const { return LooseDoorLimits(); }
 
     /// Starts a server on the test's database; the client talks to it.
     bool StartServer(const std::vector<std::string>& args) {
         std::vector<std::string> all{"--db", db};
+        const std::vector<std::string> door = DoorArgs();
+        all.insert(all.end(), door.begin(), door.end());
         all.insert(all.end(), args.begin(), args.end());
         if (!server.Start(all, folder.Path() / "server.log")) return false;
         client = std::make_unique<ApiClient>(server.Port());
@@ -102,7 +107,8 @@ protected:
                                   "achievements", "saved_games", "schema_versions"}) {
             dump += std::string(table) + ":\n";
             for (const SqlRow& row : Sql(std::string("SELECT * FROM ") + table + " ORDER BY 1, 2").rows) {
-                for (std::size_t c = 0; c < row.Size(); ++c) dump += std::visit(ValueText{}, row.Value(c)) + "|";
+                for (std::size_t c = 0; c < row.Size(); ++c)
+                    dump += std::visit(ValueText{}, row.Value(c)) + "|";
                 dump += '\n';
             }
         }

@@ -9,6 +9,18 @@
 
 #include "child_process.h"
 
+/// The options that lift the limits on the calls anyone may make, for suites and benches that
+/// make many players from one address and are not about those limits.
+inline std::vector<std::string> LooseDoorLimits() {
+    std::vector<std::string> args;
+    for (const char* kind :
+         {"players", "players-all", "link", "link-all", "sessions", "sessions-all", "wrong-secrets"}) {
+        args.push_back("--limit");
+        args.push_back(std::string(kind) + "=1000000000,1000000000");
+    }
+    return args;
+}
+
 class ServerProcess {
 public:
     /// Starts the server with --listen 127.0.0.1:PORT (0: a port it picks) and the arguments, its
