@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "replay/replay.h"
+#include "support/picture.h"
 #include "support/run_binary.h"
 #include "support/temp_folder.h"
 #include "support/x_display.h"
@@ -160,7 +161,17 @@ TEST(WindowReplay, TheReplayCommandsWindowIsPlacedOnTheScreenAsTheGamesIs) {
     // The shot of the screen, for the eyes, beside the other screenshots in the build folder.
     const auto shots = std::filesystem::path(SKY_BINARY).parent_path() / "screenshots";
     std::filesystem::create_directories(shots);
-    display.Tool({"import", "-window", "root", (shots / "replay-window-1366x768.png").string()}, 20);
+    // Once the flight is drawn in it: a busy machine may show the window before its first frame.
+    const auto shot = shots / "replay-window-1366x768.png";
+    WaitFor(
+        [&] {
+            display.Tool({"import", "-window", "root", shot.string()}, 20);
+            const Picture picture = LoadPicture(shot);
+            return picture.width == 1366 &&
+                   picture.Count(g.x, g.y, g.x + g.width, g.y + g.height,
+                                 [](Pixel p) { return p.r + p.g + p.b > 60; }) > g.width * g.height / 4;
+        },
+        30);
     display.Close(window);
     const std::optional<int> closed = viewer.Wait(kGameSeconds);
     ASSERT_TRUE(closed) << "the viewer did not end: " << Slurp(folder.Path() / "viewer.err");
